@@ -1,0 +1,17 @@
+// Fault injection for tests: make a chosen call of a platform service fail
+// the way the real one can. Counting starts at 1 from the moment a fault is
+// armed; 0 disarms. Production code never arms anything.
+#pragma once
+
+// The n-th call of near_alloc / far_alloc / either returns null.
+void fault_near_alloc_at(long n);
+void fault_far_alloc_at(long n);
+// The n-th dos_write transfers only `keep` bytes (0 = nothing) and reports
+// a full disk for the rest.
+void fault_short_write_at(long n, int keep);
+// The n-th call of the given file service fails with the given DOS error.
+enum FaultService { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
+                    FAULT_RENAME, FAULT_REPLACE, FAULT_COMMIT };
+void fault_file_error_at(FaultService service, long n, int dos_error_number);
+// Disarms every fault and resets the counters.
+void fault_reset(void);

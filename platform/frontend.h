@@ -1,0 +1,28 @@
+// The two front ends of the virtual PC: a real terminal, or a headless
+// machine driven by a test. Exactly one is active; the services of pc.h call
+// through this table, so program code never knows which one it is.
+#pragma once
+#include <cstdint>
+
+struct FrontEnd {
+    // Bring the visible page (video memory) to the outside world.
+    void (*present)(void);
+    // Collect pending input into the BIOS keyboard buffer. Waits at most
+    // timeout_ms for some (0 = do not wait). Returns 1 when a key waits.
+    int (*poll_input)(int timeout_ms);
+    // Milliseconds on the front end's clock (real or virtual), and local
+    // date/time as seconds since the epoch for that clock.
+    uint64_t (*now_ms)(void);
+    int64_t (*local_epoch_seconds)(void);
+    // The speaker was switched on (frequency > 0) or off (0).
+    void (*speaker)(unsigned frequency);
+    // The program is about to end: give the outside world back.
+    void (*shutdown)(void);
+};
+
+extern FrontEnd frontend;
+
+// Chooses the terminal front end; 0 when no terminal could be opened.
+int frontend_use_terminal(void);
+// Chooses the headless front end (tests, scripts): resets the machine too.
+void frontend_use_headless(void);

@@ -1,0 +1,10 @@
+// Near and far heaps: ordinary allocation through two pairs of functions,
+// so that a test can make the n-th allocation fail and walk every
+// "Memory shortage" path of the program.
+#pragma once
+#include <cstddef>
+
+void *near_alloc(size_t size); // null when the near heap is exhausted
+void near_free(void *block);
+void *far_alloc(size_t size);  // null when the far heap is exhausted
+void far_free(void *block);
