@@ -1,0 +1,13 @@
+// The program's one error reporter, and the alerts on the speaker.
+#pragma once
+#include <cstdint>
+
+enum ErrorKind { ERROR_NOTED = 1, ERROR_FATAL = 13 };
+
+// Kind 1: tone, box with "Noted", the caller goes on. Kind 13: tone, box with
+// "Abort", then the program ends with exit code 13.
+void report_error(int kind, const char *text);
+
+// Seam for tests: when set, report_error hands the report to it instead of
+// showing the box (kind 13 still ends the program after the hook returns).
+extern void (*report_error_hook)(int kind, const char *text);
