@@ -1,0 +1,13 @@
+// Code page 437, the character set of the PC text screen, as Unicode: every
+// byte a configuration text can hold is drawn as its glyph, never sent raw.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Unicode code point of each of the 256 CP437 characters. 0x00 is drawn as
+// a space, 0x01-0x1F and 0x7F as their pictures, 0xFF as a no-break space.
+extern const uint16_t cp437_to_unicode[256];
+
+// Writes the UTF-8 form of character ch into out (room for 3 bytes) and
+// returns the number of bytes written (1 to 3).
+size_t cp437_utf8(uint8_t ch, char *out);
