@@ -1,0 +1,73 @@
+// Terminal keyboard input turned into PC keystrokes: each key the terminal
+// reports becomes the pair that BIOS keyboard service 00h returns (scan code
+// in the high byte, character in the low byte, US PC keyboard) and the shift
+// flags of service 02h as they stood for that key. The decoder only looks at
+// bytes; reading the terminal and timing are the caller's.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Shift flags as BIOS service 02h reports them.
+enum : uint8_t {
+    SHIFT_RIGHT = 0x01,
+    SHIFT_LEFT = 0x02, // a terminal says "Shift", not which one: left is used
+    SHIFT_CTRL = 0x04,
+    SHIFT_ALT = 0x08,
+};
+
+struct DecodedKey {
+    uint16_t bios; // scan code << 8 | character
+    uint8_t shift; // SHIFT_* flags held with the key
+    uint8_t key;   // the PC key it came from (index for key_decoder_key_name), 0 = none
+};
+
+// Longest escape sequence kept while it is incomplete; a longer one is
+// skipped up to its final byte.
+constexpr int KEY_SEQUENCE_MAX = 48;
+
+struct KeyDecoder {
+    uint8_t pending[KEY_SEQUENCE_MAX]; // bytes of an unfinished sequence or character
+    int pending_len;
+    int skipping;       // 1 while the rest of an overlong sequence is thrown away
+    int esc_timeout_ms; // how long the caller waits before calling key_decoder_flush
+    int linux_console;  // 1: shift flags come from console_shift, see below
+    uint8_t console_shift; // kernel shift state for the bytes fed next
+};
+
+void key_decoder_init(KeyDecoder *d, int esc_timeout_ms);
+
+// Decodes n bytes. Keys are written to out, at most cap of them; the result
+// is their number. Never more than n + 1 keys come out, so cap = n + 1
+// loses nothing. Bytes of an unfinished sequence stay pending.
+int key_decoder_feed(KeyDecoder *d, const uint8_t *bytes, size_t n, DecodedKey *out, int cap);
+
+// 1 when bytes are pending: the caller should wait up to esc_timeout_ms for
+// more and, when none come, call key_decoder_flush.
+int key_decoder_pending(const KeyDecoder *d);
+
+// No more bytes came in time: a lone ESC is the Esc key, ESC [ and ESC O are
+// Alt+[ and Alt+O, anything else unfinished is dropped. Returns the number
+// of keys written (at most 3).
+int key_decoder_flush(KeyDecoder *d, DecodedKey *out, int cap);
+
+// On the Linux console the terminal sends no modifiers, but the kernel tells
+// the shift state. The caller reads it with console_shift_flags right after
+// each read and stores it in console_shift before feeding the bytes; the
+// decoder then uses it for every key, except that Ctrl is not added to
+// Backspace, Tab and Enter (the console sends the same byte with Ctrl).
+void key_decoder_set_linux_console(KeyDecoder *d, int on);
+
+// Shift state of the Linux console behind fd as BIOS shift flags, or -1
+// when fd is not a Linux virtual console (TIOCLINUX subcode 6 fails).
+int console_shift_flags(int fd);
+
+// Name of the PC key of DecodedKey::key ("Left", "F5", "A", "Keypad Enter"),
+// or "" for none.
+const char *key_decoder_key_name(uint8_t key);
+
+// Sequences that ask the terminal to report modified keys unambiguously
+// (xterm modifyOtherKeys level 1, and the kitty keyboard protocol with
+// disambiguate + alternate keys, pushed on its stack) and that put the
+// previous modes back.
+extern const char KEY_REPORTING_ON[];
+extern const char KEY_REPORTING_OFF[];
