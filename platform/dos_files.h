@@ -2,6 +2,13 @@
 // numbers, backslash as a separator, names matched without regard to letter
 // case when the exact name does not exist, rename refused over an existing
 // name. Short and interrupted writes are retried here and nowhere else.
+//
+// Names: a leading drive letter ("C:") is dropped, since the Linux file
+// system has one tree; "C:\ETC\X.CFG" is therefore "/etc/X.CFG" (or
+// /etc/x.cfg when only that exists) and "C:X.CFG" is X.CFG in the current
+// directory. Every component is looked up with its exact case first; when
+// it does not exist, an entry of the same directory that differs only in
+// letter case is used (the first of them in byte order when several do).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +23,9 @@ enum DosError : uint16_t {
     DOS_INVALID_HANDLE = 6,
     DOS_NOT_SAME_DEVICE = 17,
     DOS_WRITE_PROTECTED = 19, // critical-error class: EROFS
+    DOS_DRIVE_NOT_READY = 21, // critical-error class: ENOMEDIUM, ENXIO
     DOS_GENERAL_FAILURE = 31, // critical-error class: EIO and the like
+    DOS_DISK_FULL = 39,       // set beside the short count of a write
     DOS_FILE_EXISTS = 80,
 };
 
@@ -30,12 +39,17 @@ int dos_open(const char *name, int mode);
 int dos_create(const char *name); // creates or truncates, read/write permission
 
 // Bytes transferred (possibly fewer than asked), or -1 with dos_error set.
+// A read is short only at the end of the file. A write is short only when
+// the disk is full (dos_error DOS_DISK_FULL, possibly 0 bytes, as on DOS) or
+// a real error stopped it after some bytes; a count of 0 writes nothing.
 int dos_read(int handle, void *buffer, uint16_t count);
 int dos_write(int handle, const void *buffer, uint16_t count);
 
 int dos_close(int handle);                     // 0 or -1
-int dos_exists(const char *name);              // 1 or 0
-int dos_rename(const char *from, const char *to); // 0 or -1; fails when `to` exists
+int dos_exists(const char *name);              // 1 or 0; directories do not count
+// 0 or -1. When `to` exists the rename fails with DOS_ACCESS_DENIED, the
+// number DOS itself gives for that case (not DOS_FILE_EXISTS).
+int dos_rename(const char *from, const char *to);
 int dos_delete(const char *name);              // 0 or -1
 
 // What the safe save needs beyond DOS. A new file beside `name` (same
@@ -50,6 +64,11 @@ int dos_sync_directory(const char *name);           // 0 or -1
 // The Linux path that a DOS-style name resolves to (backslashes turned into
 // slashes; an existing entry that differs only in letter case is used).
 void dos_resolve_name(const char *name, char *path, size_t path_size);
+
+// Disk errors of the critical-error class (write-protected, drive not ready,
+// general failure) are handed to this hook before the call fails: it returns
+// 1 to make the same operation again, 0 to let it fail. Null: fail at once.
+extern int (*critical_error_hook)(int dos_error_number);
 
 // The environment: the value of a variable, or null.
 const char *dos_get_env(const char *name);

@@ -1,9 +1,9 @@
 // Fault injection for tests: make a chosen call of a platform service fail
 // the way the real one can. Counting starts at 1 from the moment a fault is
-// armed; 0 disarms. Production code never arms anything.
+// armed; 0 disarms. Each fault fires once. Production code never arms anything.
 #pragma once
 
-// The n-th call of near_alloc / far_alloc / either returns null.
+// The n-th call of near_alloc / far_alloc returns null.
 void fault_near_alloc_at(long n);
 void fault_far_alloc_at(long n);
 // The n-th dos_write transfers only `keep` bytes (0 = nothing) and reports
@@ -15,3 +15,9 @@ enum FaultService { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLO
 void fault_file_error_at(FaultService service, long n, int dos_error_number);
 // Disarms every fault and resets the counters.
 void fault_reset(void);
+
+// Asked by the services themselves, once per call: does this call fail?
+int fault_near_alloc_fires(void);              // 1 = return null
+int fault_far_alloc_fires(void);               // 1 = return null
+int fault_short_write_fires(int *keep);        // 1 = cut the write to *keep bytes
+int fault_file_error_fires(FaultService service); // the DOS error to fail with, or 0
