@@ -1,0 +1,492 @@
+// Reading and writing the configuration file.
+//
+// The reader takes outside input and holds it to these rules, whatever the
+// file says: a record whose payload is longer than the record buffer ends the
+// load with "Cfg read error" (no writer produces one, and it cannot be held);
+// otherwise nothing is read beyond the payload and nothing written beyond a
+// field. A string without its NUL ends at the payload's end, a string longer
+// than its field is cut to the field, bytes missing from a number read as 0,
+// a LineList whose length runs past the payload ends there and is given its
+// closing NULs, and an entry count stops at the end of the payload. Every
+// file that the writer produces passes through these rules unchanged.
+#include "config/config_file.h"
+
+#include <cstring>
+
+#include "config/config.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "config/text_copy.h"
+#include "platform/dos_files.h"
+#include "shell/format_text.h"
+#include "shell/status.h"
+#include "toolkit/error_report.h"
+
+char record_buffer[RECORD_BUFFER_SIZE]; // the one record in transit, also scratch for the binding editors
+
+static int config_handle = -1; // the file open inside load_config or save_config
+
+static char *const payload = record_buffer + RECORD_HEADER_SIZE;
+
+// Longest completed name kept: the name buffers hold it with room to spare.
+constexpr size_t NAME_MAX_CHARS = 75;
+constexpr size_t MESSAGE_NAME_CHARS = 25;
+constexpr int16_t BINDING_COUNT_MAX = 32767;
+
+static const char memory_shortage_text[] = "Memory shortage, update ignored";
+
+int complete_file_name(char *out, const char *name)
+{
+    size_t length = strlen(name);
+    int add_extension = strchr(name, '.') == nullptr;
+    if (length + (add_extension ? 4 : 0) > NAME_MAX_CHARS)
+        return 0;
+    memcpy(out, name, length + 1);
+    if (add_extension)
+        memcpy(out + length, ".CFG", 5);
+    return 1;
+}
+
+const char *message_name(const char *name)
+{
+    size_t length = strlen(name);
+    return length < MESSAGE_NAME_CHARS ? name : name + length - MESSAGE_NAME_CHARS;
+}
+
+static void report_unable_to_open(const char *name)
+{
+    char text[sizeof "Unable to open " + MESSAGE_NAME_CHARS];
+    format_text(text, "Unable to open %s", message_name(name));
+    report_error(ERROR_NOTED, text);
+}
+
+int open_config(const char *name)
+{
+    char completed[FILE_NAME_SIZE];
+    // A name too long to keep is refused rather than cut: a cut name would
+    // open some other file.
+    if (!complete_file_name(completed, name)) {
+        report_unable_to_open(name);
+        return 0;
+    }
+    config_handle = dos_open(completed, DOS_READ);
+    if (config_handle < 0) {
+        report_unable_to_open(completed);
+        return 0;
+    }
+    strcpy(current_file_name, completed);
+    status_refresh(STATUS_FILE);
+    return 1;
+}
+
+int read_exact(uint16_t count, char *buffer)
+{
+    if (count == 0)
+        return 1;
+    if (dos_read(config_handle, buffer, count) == count)
+        return 1;
+    report_error(ERROR_NOTED, "Cfg read error");
+    return 0;
+}
+
+// ---- reading ----
+
+// Where the records of one load put their bindings.
+struct LoadState {
+    KeyBinding **binding_tail; // next-field of the last binding read
+    int16_t bindings;          // bindings read so far
+};
+
+// A little-endian number of `bytes` bytes; bytes past `end` read as 0.
+static unsigned long take_number(char **at, const char *end, int bytes)
+{
+    unsigned long value = 0;
+    for (int i = 0; i < bytes && *at < end; i++, (*at)++)
+        value |= (unsigned long)(unsigned char)**at << (8 * i);
+    return value;
+}
+
+// Copies the string at *at into a field of `size` bytes, cut to fit, and
+// moves *at past the string (to `end` when it has no NUL before it).
+static void copy_string_field(char *field, size_t size, char **at, const char *end)
+{
+    long measure = text_measure_within(*at, end, SHAPE_STRING);
+    size_t occupied = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
+    size_t chars = measure < 0 ? occupied : occupied - 1;
+    if (chars > size - 1)
+        chars = size - 1;
+    memcpy(field, *at, chars);
+    field[chars] = 0;
+    *at += occupied;
+}
+
+// Fields that a record overwrites from their start, byte for byte.
+struct FixedField {
+    uint8_t type;
+    char *field;
+    size_t size;
+    size_t slot_size; // strings of this size inside the field; 0 = no strings
+};
+
+static const FixedField fixed_fields[] = {
+    {REC_SORT_LABELS, &config.sort_labels[0][0], sizeof config.sort_labels, 30},
+    {REC_SORT_FORMATS, &config.sort_formats[0][0], sizeof config.sort_formats, 30},
+    {REC_DISPLAY_LABELS, &config.display_labels[0][0], sizeof config.display_labels, 30},
+    {REC_DISPLAY_FORMATS, &config.display_formats[0][0], sizeof config.display_formats, 30},
+    {REC_COLOR_TABLES, (char *)&config.color_tables[0][0], sizeof config.color_tables, 0},
+    // The quick-line block's layout is its editor's business: its bytes
+    // travel unchanged.
+    {REC_QUICK_LINES, (char *)quick_lines, sizeof quick_lines, 0},
+    {REC_BANNER, config.banner, sizeof config.banner, sizeof config.banner},
+};
+
+// A slot that a record left without a NUL ends at its last byte, so that no
+// string runs into the next slot or field.
+static void terminate_slots(const FixedField *fixed)
+{
+    if (!fixed->slot_size)
+        return;
+    for (size_t at = 0; at < fixed->size; at += fixed->slot_size)
+        if (!memchr(fixed->field + at, 0, fixed->slot_size))
+            fixed->field[at + fixed->slot_size - 1] = 0;
+}
+
+static int read_fixed(uint8_t type, unsigned length)
+{
+    for (const FixedField &fixed : fixed_fields) {
+        if (fixed.type != type)
+            continue;
+        memcpy(fixed.field, payload, length < fixed.size ? length : fixed.size);
+        terminate_slots(&fixed);
+        return 1;
+    }
+    return 0;
+}
+
+static void read_default_command(char *end)
+{
+    char *at = payload;
+    config.default_command_flags = (FlagWord)take_number(&at, end, 4);
+    copy_string_field(config.default_command, sizeof config.default_command, &at, end);
+}
+
+static void free_overrides(void)
+{
+    while (CommandOverride *entry = config.overrides) {
+        config.overrides = entry->next;
+        free_override(entry);
+    }
+    config.override_count = 0;
+}
+
+// A new override list; entries that find no node are dropped, and the user
+// hears of it once.
+static void read_overrides(char *end)
+{
+    free_overrides();
+    char *at = payload;
+    long count = (int16_t)take_number(&at, end, 2);
+    CommandOverride **tail = &config.overrides;
+    int short_of_memory = 0;
+    for (long i = 0; i < count && at < end; i++) {
+        CommandOverride *node = new_override();
+        CommandOverride dropped;
+        CommandOverride *entry = node ? node : &dropped;
+        entry->flags = (FlagWord)take_number(&at, end, 4);
+        copy_string_field(entry->program_name, sizeof entry->program_name, &at, end);
+        if (!node) {
+            short_of_memory = 1;
+            continue;
+        }
+        append_override(&tail, node);
+        config.override_count++;
+    }
+    if (short_of_memory)
+        report_error(ERROR_NOTED, memory_shortage_text);
+}
+
+// A length-prefixed LineList. When no far block can be had the list stays
+// absent (take_text_far has told the user) and reading goes on behind its
+// bytes, so that they are not taken for the next field.
+static char *take_line_list(char **at, const char *end)
+{
+    char *after = *at + prefixed_size(*at, end);
+    char *list = take_text_far(1, 1, at, SHAPE_LINE_LIST, end);
+    *at = after;
+    return list;
+}
+
+// One binding at the tail of the list. Without a node or a block for its
+// label or matchlist the rest of the record cannot be placed: the binding is
+// dropped with a notice.
+static void read_binding(char *end, LoadState *state)
+{
+    if (state->bindings == BINDING_COUNT_MAX)
+        return; // beyond what the 16-bit count can hold
+    char *at = payload;
+    KeyBinding *node = new_binding();
+    if (node) {
+        node->flags = (FlagWord)take_number(&at, end, 4);
+        node->keystroke = (KeyCode)take_number(&at, end, 2);
+        node->label = take_text(1, &at, SHAPE_STRING, end);
+        if (node->label)
+            node->matchlist = take_text(1, &at, SHAPE_STRING, end);
+    }
+    if (!node || !node->matchlist) {
+        if (node)
+            free_binding(node);
+        report_error(ERROR_NOTED, memory_shortage_text);
+        return;
+    }
+    node->command_set = take_line_list(&at, end);
+    node->help_text = take_line_list(&at, end);
+    append_binding(&state->binding_tail, node);
+    state->bindings++;
+}
+
+// Acts on the record in the buffer; 0 for a type the format does not know.
+static int apply_record(uint8_t type, unsigned length, LoadState *state)
+{
+    char *end = payload + length;
+    char *at = payload;
+    switch (type) {
+    case REC_HEADER:
+        return 1; // its content is not checked
+    case REC_STARTUP_ARGS:
+        copy_string_field(config.startup_args, sizeof config.startup_args, &at, end);
+        return 1;
+    case REC_DEFAULT_COMMAND:
+        read_default_command(end);
+        return 1;
+    case REC_OVERRIDES:
+        read_overrides(end);
+        return 1;
+    case REC_BINDING:
+        read_binding(end, state);
+        return 1;
+    default:
+        return read_fixed(type, length);
+    }
+}
+
+// Reads records up to the end record: 1, or 0 after a reported failure.
+static int read_records(void)
+{
+    LoadState state = {&config.bindings, 0};
+    for (;;) {
+        if (!read_exact(RECORD_HEADER_SIZE, record_buffer))
+            return 0;
+        unsigned length = get_u16(record_buffer + 1);
+        if (length > (unsigned)RECORD_PAYLOAD_MAX) {
+            report_error(ERROR_NOTED, "Cfg read error");
+            return 0;
+        }
+        if (!read_exact((uint16_t)length, payload))
+            return 0;
+        uint8_t type = (uint8_t)record_buffer[0];
+        if (type == REC_END)
+            break;
+        if (!apply_record(type, length, &state)) {
+            report_error(ERROR_FATAL, "Cfg file format error"); // ends the program
+            return 0;
+        }
+    }
+    config.binding_count = state.bindings;
+    return 1;
+}
+
+int load_config(const char *name)
+{
+    free_lists();
+    int result = 0;
+    if (open_config(name)) {
+        result = read_records();
+        dos_close(config_handle);
+        config_handle = -1;
+    }
+    if (!result)
+        set_defaults();
+    return result;
+}
+
+// ---- writing ----
+
+static int write_record(uint8_t type, size_t length)
+{
+    record_buffer[0] = (char)type;
+    put_u16(record_buffer + 1, (unsigned)length);
+    size_t size = RECORD_HEADER_SIZE + length;
+    return dos_write(config_handle, record_buffer, (uint16_t)size) == (int)size;
+}
+
+// A fixed-width string field, which is written with its NUL even should the
+// field have lost it.
+static char *put_field_string(char *at, const char *field, size_t size)
+{
+    size_t length = strnlen(field, size - 1);
+    memcpy(at, field, length);
+    at[length] = 0;
+    return at + length + 1;
+}
+
+static int write_header(void)
+{
+    static const char header[] = {(char)0x94, 0x01, 0x00};
+    memcpy(payload, header, sizeof header);
+    return write_record(REC_HEADER, sizeof header);
+}
+
+static int write_string(uint8_t type, const char *field, size_t size)
+{
+    return write_record(type, put_field_string(payload, field, size) - payload);
+}
+
+static int write_default_command(void)
+{
+    put_u32(payload, config.default_command_flags);
+    char *end = put_field_string(payload + 4, config.default_command,
+                                 sizeof config.default_command);
+    return write_record(REC_DEFAULT_COMMAND, end - payload);
+}
+
+static int write_block(uint8_t type, const void *field, size_t size)
+{
+    memcpy(payload, field, size);
+    return write_record(type, size);
+}
+
+static size_t override_record_size(void)
+{
+    size_t size = 2;
+    for (CommandOverride *entry = config.overrides; entry; entry = entry->next)
+        size += 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+    return size;
+}
+
+// The entry count written is that of the nodes, so the record always
+// describes what follows it. A list too long for one record fails the save.
+static int write_overrides(void)
+{
+    if (override_record_size() > (size_t)RECORD_PAYLOAD_MAX)
+        return 0;
+    char *at = payload + 2;
+    unsigned count = 0;
+    for (CommandOverride *entry = config.overrides; entry; entry = entry->next, count++) {
+        put_u32(at, entry->flags);
+        at = put_field_string(at + 4, entry->program_name, sizeof entry->program_name);
+    }
+    put_u16(payload, count);
+    return write_record(REC_OVERRIDES, at - payload);
+}
+
+static size_t binding_record_size(const KeyBinding *binding)
+{
+    return 6 + text_measure(binding->label, SHAPE_STRING) +
+           text_measure(binding->matchlist, SHAPE_STRING) + 2 +
+           text_measure(binding->command_set, SHAPE_LINE_LIST) + 2 +
+           text_measure(binding->help_text, SHAPE_LINE_LIST);
+}
+
+static int write_binding(const KeyBinding *binding)
+{
+    if (binding_record_size(binding) > (size_t)RECORD_PAYLOAD_MAX)
+        return 0; // the editors never make one; refuse rather than overrun
+    char *at = payload;
+    put_u32(at, binding->flags);
+    put_u16(at + 4, binding->keystroke);
+    at += 6;
+    put_text(&at, SHAPE_STRING, binding->label);
+    put_text(&at, SHAPE_STRING, binding->matchlist);
+    put_text_far(1, &at, SHAPE_LINE_LIST, binding->command_set);
+    put_text_far(1, &at, SHAPE_LINE_LIST, binding->help_text);
+    return write_record(REC_BINDING, at - payload);
+}
+
+static int write_records(void)
+{
+    if (!write_header() ||
+        !write_string(REC_STARTUP_ARGS, config.startup_args, sizeof config.startup_args) ||
+        !write_default_command() ||
+        !write_block(REC_SORT_LABELS, config.sort_labels, sizeof config.sort_labels) ||
+        !write_block(REC_SORT_FORMATS, config.sort_formats, sizeof config.sort_formats) ||
+        !write_block(REC_DISPLAY_LABELS, config.display_labels, sizeof config.display_labels) ||
+        !write_block(REC_DISPLAY_FORMATS, config.display_formats, sizeof config.display_formats) ||
+        !write_block(REC_COLOR_TABLES, config.color_tables, sizeof config.color_tables) ||
+        !write_overrides() || !write_block(REC_QUICK_LINES, quick_lines, sizeof quick_lines))
+        return 0;
+    for (const KeyBinding *binding = config.bindings; binding; binding = binding->next)
+        if (!write_binding(binding))
+            return 0;
+    return write_string(REC_BANNER, config.banner, sizeof config.banner) &&
+           write_record(REC_END, 0);
+}
+
+// The ".BAK" name of `name`: its file-name part loses everything from its
+// first dot, or gains the extension; the directory part stays, so the backup
+// lies beside the file.
+static void backup_name(char *out, const char *name)
+{
+    strcpy(out, name);
+    char *part = out;
+    for (char *c = out; *c; c++)
+        if (*c == '\\' || *c == '/')
+            part = c + 1;
+    char *dot = strchr(part, '.');
+    strcpy(dot ? dot : part + strlen(part), ".BAK");
+}
+
+int make_backup(const char *name)
+{
+    char backup[FILE_NAME_SIZE + 4];
+    if (strlen(name) >= FILE_NAME_SIZE || !dos_exists(name))
+        return 0;
+    backup_name(backup, name);
+    // DOS refuses to rename over an existing file: an older backup stays.
+    return dos_rename(name, backup) == 0;
+}
+
+// Puts the finished temporary file in place of `completed`, backing the old
+// file up first. If the final rename fails, the backup goes back.
+static int put_in_place(const char *temp, const char *completed)
+{
+    int backed_up = make_backup(completed);
+    if (dos_replace(temp, completed) == 0)
+        return 1;
+    if (backed_up) {
+        char backup[FILE_NAME_SIZE + 4];
+        backup_name(backup, completed);
+        dos_rename(backup, completed);
+    }
+    return 0;
+}
+
+// The whole file is written to a new file beside the old one and only then
+// put in its place, so a failure at any point leaves the old file as it was.
+int save_config(const char *name)
+{
+    char completed[FILE_NAME_SIZE];
+    char temp[512];
+    if (!complete_file_name(completed, name)) {
+        report_unable_to_open(name);
+        return 0;
+    }
+    config_handle = dos_create_beside(completed, temp, sizeof temp);
+    if (config_handle < 0) {
+        report_unable_to_open(completed);
+        return 0;
+    }
+    strcpy(current_file_name, name);
+    status_refresh(STATUS_FILE);
+    int written = write_records() && dos_commit(config_handle) == 0;
+    int closed = dos_close(config_handle) == 0;
+    config_handle = -1;
+    if (!written || !closed || !put_in_place(temp, completed)) {
+        dos_delete(temp);
+        report_error(ERROR_NOTED, "Write error");
+        return 0;
+    }
+    // The file is complete and in place; a directory that cannot be
+    // flushed is no reason to tell the user the save failed.
+    dos_sync_directory(completed);
+    return 1;
+}

@@ -1,0 +1,52 @@
+// The configuration file: a sequence of records (type byte, 16-bit
+// little-endian payload length, payload) read and written through one
+// static record buffer.
+#pragma once
+#include <cstdint>
+
+constexpr int RECORD_BUFFER_SIZE = 11100;
+constexpr int RECORD_HEADER_SIZE = 3;
+constexpr int RECORD_PAYLOAD_MAX = RECORD_BUFFER_SIZE - RECORD_HEADER_SIZE;
+
+// Record types, in the order the writer puts them in a file.
+enum RecordType : uint8_t {
+    REC_HEADER = 0x80,
+    REC_STARTUP_ARGS = 0x81,
+    REC_DEFAULT_COMMAND = 0x82,
+    REC_SORT_LABELS = 0x83,
+    REC_SORT_FORMATS = 0x84,
+    REC_DISPLAY_LABELS = 0x85,
+    REC_DISPLAY_FORMATS = 0x86,
+    REC_COLOR_TABLES = 0x87,
+    REC_OVERRIDES = 0x88,
+    REC_QUICK_LINES = 0x89,
+    REC_BINDING = 0x8A,
+    REC_BANNER = 0x8B,
+    REC_END = 0xFF,
+};
+
+// The record being read or written: type at 0, length at 1, payload from 3.
+// The key-binding editors borrow the payload area while no file is open.
+extern char record_buffer[RECORD_BUFFER_SIZE];
+
+// 1 when the whole file was read up to its end record; after 0 the
+// configuration holds the defaults (startup_args and quick_lines aside).
+int load_config(const char *name);
+// 1 when every record was written and the new file is in place, else 0.
+int save_config(const char *name);
+
+// Opens the configuration file for reading (name completed with ".CFG");
+// reports "Unable to open %s" on failure. 1 or 0.
+int open_config(const char *name);
+// Reads exactly `count` bytes of the open file; reports "Cfg read error"
+// and returns 0 when fewer arrive.
+int read_exact(uint16_t count, char *buffer);
+// Renames an existing file to its ".BAK" name in the same directory.
+// 1 when a backup was made; callers other than the writer ignore it.
+int make_backup(const char *name);
+
+// `name` with ".CFG" appended when it holds no dot, into `out` of
+// FILE_NAME_SIZE bytes. 0 when the completed name is too long to keep.
+int complete_file_name(char *out, const char *name);
+// The name as messages show it: whole below 25 characters, else its last 25.
+const char *message_name(const char *name);

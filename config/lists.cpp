@@ -1,0 +1,69 @@
+// Nodes of the override and binding lists.
+#include "config/lists.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+
+void free_binding(KeyBinding *binding)
+{
+    // Absent texts are null; the heap functions are not asked to free them.
+    if (binding->label)
+        near_free(binding->label);
+    if (binding->help_text)
+        far_free(binding->help_text);
+    if (binding->matchlist)
+        near_free(binding->matchlist);
+    if (binding->command_set)
+        far_free(binding->command_set);
+    near_free(binding);
+}
+
+void free_override(CommandOverride *entry)
+{
+    near_free(entry);
+}
+
+void free_lists(void)
+{
+    while (CommandOverride *entry = config.overrides) {
+        config.overrides = entry->next;
+        free_override(entry);
+    }
+    while (KeyBinding *binding = config.bindings) {
+        config.bindings = binding->next;
+        free_binding(binding);
+    }
+    config.override_count = 0;
+    config.binding_count = 0;
+}
+
+KeyBinding *new_binding(void)
+{
+    KeyBinding *node = (KeyBinding *)near_alloc(sizeof(KeyBinding));
+    if (node)
+        memset(node, 0, sizeof *node);
+    return node;
+}
+
+CommandOverride *new_override(void)
+{
+    CommandOverride *node = (CommandOverride *)near_alloc(sizeof(CommandOverride));
+    if (node)
+        memset(node, 0, sizeof *node);
+    return node;
+}
+
+void append_binding(KeyBinding ***tail, KeyBinding *node)
+{
+    node->next = nullptr;
+    **tail = node;
+    *tail = &node->next;
+}
+
+void append_override(CommandOverride ***tail, CommandOverride *node)
+{
+    node->next = nullptr;
+    **tail = node;
+    *tail = &node->next;
+}

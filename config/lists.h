@@ -1,0 +1,22 @@
+// The two lists of the configuration: nodes, their freeing, and appending
+// at the tail in constant time (a configuration may hold tens of thousands
+// of bindings, so nothing walks a list to find its end).
+#pragma once
+#include "config/config.h"
+
+// Frees every override, then every binding with its four texts; both lists
+// become empty and both counts 0.
+void free_lists(void);
+
+// One node and everything it owns.
+void free_binding(KeyBinding *binding);
+void free_override(CommandOverride *entry);
+
+// A zeroed node from the near heap, or null when there is no room.
+KeyBinding *new_binding(void);
+CommandOverride *new_override(void);
+
+// `*tail` is the next-field of the last node (or the list head when the list
+// is empty); the node is linked there and `*tail` moves to its next-field.
+void append_binding(KeyBinding ***tail, KeyBinding *node);
+void append_override(CommandOverride ***tail, CommandOverride *node);

@@ -1,0 +1,176 @@
+// Text copies between buffers and the near and far heaps.
+#include "config/text_copy.h"
+
+#include <cstring>
+
+#include "config/config.h"
+#include "platform/memory.h"
+#include "toolkit/error_report.h"
+
+static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
+
+size_t text_measure(const char *text, int shape)
+{
+    if (!text)
+        return 1;
+    if (shape == SHAPE_STRING)
+        return strlen(text) + 1;
+    const char *at = text;
+    while (*at)
+        at += strlen(at) + 1;
+    return (size_t)(at - text) + 1;
+}
+
+long text_measure_within(const char *text, const char *end, int shape)
+{
+    const char *at = text;
+    for (;;) {
+        const void *nul = at < end ? memchr(at, 0, (size_t)(end - at)) : nullptr;
+        if (!nul)
+            return -1;
+        const char *line_end = (const char *)nul;
+        if (shape == SHAPE_STRING || line_end == at)
+            return line_end - text + 1;
+        at = line_end + 1;
+    }
+}
+
+// Block holding the `count` bytes at `from`, followed by the NULs that make
+// it a complete text of `shape` when those bytes do not end one themselves.
+static char *block_of(const char *from, size_t count, int shape, int far)
+{
+    size_t extra = 0;
+    if (text_measure_within(from, from + count, shape) < 0)
+        extra = (shape == SHAPE_STRING || (count > 0 && from[count - 1] == 0) || count == 0)
+                    ? 1 : 2;
+    char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
+    if (!block)
+        return nullptr;
+    if (count)
+        memcpy(block, from, count);
+    memset(block + count, 0, extra);
+    return block;
+}
+
+static int copy_into(char **destination, int shape, const char *source, int far)
+{
+    if (!source)
+        source = empty_text;
+    *destination = block_of(source, text_measure(source, shape), shape, far);
+    return *destination != nullptr;
+}
+
+int copy_text(char **destination, int shape, const char *source)
+{
+    return copy_into(destination, shape, source, 0);
+}
+
+int copy_text_far(char **destination, int shape, const char *source)
+{
+    return copy_into(destination, shape, source, 1);
+}
+
+// Bytes of the text at `at`: its measure, or with `end` the bytes up to
+// `end` when the text does not finish before it.
+static size_t bytes_at(const char *at, int shape, const char *end)
+{
+    if (!end)
+        return text_measure(at, shape);
+    long measure = text_measure_within(at, end, shape);
+    return measure < 0 ? (size_t)(end - at) : (size_t)measure;
+}
+
+char *take_text(int advance, char **cursor, int shape, const char *end)
+{
+    size_t count = bytes_at(*cursor, shape, end);
+    char *block = block_of(*cursor, count, shape, 0);
+    if (block && advance)
+        *cursor += count;
+    return block;
+}
+
+// A length word, cut to what lies before `end`; `*skip` gets the bytes the
+// word and its text occupy.
+static size_t prefixed_length(const char *at, const char *end, size_t *skip)
+{
+    if (end && end - at < 2) {
+        *skip = (size_t)(end - at);
+        return 0;
+    }
+    size_t length = get_u16(at);
+    if (end && length > (size_t)(end - at - 2))
+        length = (size_t)(end - at - 2);
+    *skip = 2 + length;
+    return length;
+}
+
+size_t prefixed_size(const char *at, const char *end)
+{
+    size_t skip;
+    prefixed_length(at, end, &skip);
+    return skip;
+}
+
+char *take_text_far(int prefixed, int advance, char **cursor, int shape, const char *end)
+{
+    size_t count, skip;
+    const char *from = *cursor;
+    if (prefixed) {
+        count = prefixed_length(*cursor, end, &skip);
+        from += skip - count;
+    } else {
+        count = skip = bytes_at(*cursor, shape, end);
+    }
+    char *block = block_of(from, count, shape, 1);
+    if (!block) {
+        report_error(ERROR_NOTED, "Memory shortage, update ignored");
+        return nullptr;
+    }
+    if (advance)
+        *cursor += skip;
+    return block;
+}
+
+void put_text(char **cursor, int shape, const char *source)
+{
+    if (!source)
+        source = empty_text;
+    size_t count = text_measure(source, shape);
+    memcpy(*cursor, source, count);
+    *cursor += count;
+}
+
+void put_text_far(int prefixed, char **cursor, int shape, const char *source)
+{
+    char *length_at = *cursor;
+    if (prefixed)
+        *cursor += 2;
+    char *text_at = *cursor;
+    put_text(cursor, shape, source);
+    if (prefixed)
+        put_u16(length_at, (unsigned)(*cursor - text_at));
+}
+
+unsigned get_u16(const char *at)
+{
+    const unsigned char *b = (const unsigned char *)at;
+    return b[0] | (unsigned)b[1] << 8;
+}
+
+unsigned long get_u32(const char *at)
+{
+    const unsigned char *b = (const unsigned char *)at;
+    return b[0] | (unsigned long)b[1] << 8 | (unsigned long)b[2] << 16 | (unsigned long)b[3] << 24;
+}
+
+void put_u16(char *at, unsigned value)
+{
+    at[0] = (char)(value & 0xFF);
+    at[1] = (char)(value >> 8 & 0xFF);
+}
+
+void put_u32(char *at, unsigned long value)
+{
+    put_u16(at, (unsigned)(value & 0xFFFF));
+    put_u16(at + 2, (unsigned)(value >> 16 & 0xFFFF));
+}

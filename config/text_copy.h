@@ -1,0 +1,50 @@
+// Copying texts between buffers and heap blocks. A text has a shape:
+// SHAPE_STRING is one NUL-terminated string, SHAPE_LINE_LIST is a LineList
+// (non-empty lines, each with its NUL, then one more NUL). An absent text
+// (null) always counts as the empty one.
+#pragma once
+#include <cstddef>
+
+// Bytes a text occupies: a string's characters and its NUL, or a LineList's
+// lines with their NULs up to and including the first empty line.
+size_t text_measure(const char *text, int shape);
+
+// Bytes a text at `text` occupies when it must end before `end`, or -1 when
+// it does not (a string without its NUL, a LineList without its empty line).
+long text_measure_within(const char *text, const char *end, int shape);
+
+// A copy of `source` in a new near (copy_text) or far (copy_text_far) block,
+// stored in *destination. Returns 1, or 0 with *destination null when the
+// heap has no room.
+int copy_text(char **destination, int shape, const char *source);
+int copy_text_far(char **destination, int shape, const char *source);
+
+// The text at *cursor in a new near block; with `advance` the cursor moves
+// past it. When the heap has no room: null, cursor unchanged, no message.
+// With `end` the text is outside input that must not be read beyond `end`:
+// a text that does not end before it is cut there and given its
+// terminators, and the cursor stops at `end`.
+char *take_text(int advance, char **cursor, int shape, const char *end = nullptr);
+
+// As take_text into a far block. With `prefixed` a 16-bit little-endian
+// length comes first and that many bytes are taken (the block is still
+// given the terminators its LineList needs, should the bytes lack them).
+// When the heap has no room it reports "Memory shortage, update ignored",
+// returns null and leaves the cursor where it was.
+char *take_text_far(int prefixed, int advance, char **cursor, int shape,
+                    const char *end = nullptr);
+
+// Bytes a length-prefixed text at `at` occupies, word included, cut at
+// `end`: where the next field starts even when the text could not be taken.
+size_t prefixed_size(const char *at, const char *end);
+
+// The writer's counterparts: copy the text to *cursor and move the cursor
+// past it. With `prefixed` a 2-byte length of the copied bytes goes first.
+void put_text(char **cursor, int shape, const char *source);
+void put_text_far(int prefixed, char **cursor, int shape, const char *source);
+
+// Little-endian numbers in a record.
+unsigned get_u16(const char *at);
+unsigned long get_u32(const char *at);
+void put_u16(char *at, unsigned value);
+void put_u32(char *at, unsigned long value);
