@@ -1,0 +1,283 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/faults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch directory made the current one, so relative DOS names work.
+class DosFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dos_files_test.XXXXXX";
+        root = mkdtemp(pattern);
+        old_dir = fs::current_path();
+        fs::current_path(root);
+        fault_reset();
+        critical_error_hook = nullptr;
+    }
+    void TearDown() override
+    {
+        fault_reset();
+        critical_error_hook = nullptr;
+        fs::current_path(old_dir);
+        fs::remove_all(root);
+    }
+    static void put(const std::string &path, const std::string &text)
+    {
+        fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string get(const std::string &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The whole content of a DOS name, or "<error N>".
+    static std::string read_dos(const char *name)
+    {
+        int handle = dos_open(name, DOS_READ);
+        if (handle < 0)
+            return "<error " + std::to_string(dos_error) + ">";
+        char buffer[256];
+        int n = dos_read(handle, buffer, sizeof buffer);
+        dos_close(handle);
+        return std::string(buffer, n > 0 ? size_t(n) : 0);
+    }
+    fs::path root, old_dir;
+};
+
+TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
+{
+    put("Dir/Sub/File.CFG", "mixed");
+    put("Dir/Sub/two.cfg", "lower");
+    put("Dir/Sub/TWO.CFG", "upper");
+    struct Case {
+        const char *name;
+        const char *content;
+    } cases[] = {
+        {"Dir/Sub/File.CFG", "mixed"},
+        {"DIR\\SUB\\FILE.CFG", "mixed"},    // backslashes, every component folded
+        {"dir/sUB\\file.cfg", "mixed"},
+        {"dir\\sub\\two.cfg", "lower"},     // the exact name wins over a variant
+        {"DIR\\SUB\\TWO.CFG", "upper"},
+        {"dir\\sub\\Two.cfg", "upper"},     // several variants: first in byte order
+        {"C:DIR\\SUB\\FILE.CFG", "mixed"},  // the drive letter is dropped
+        {"dir\\sub\\missing.cfg", "<error 2>"},
+        {"nodir\\file.cfg", "<error 3>"},
+        {"dir\\sub", "<error 5>"},          // a directory is not a file
+        {"", "<error 2>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_dos(c.name), c.content) << "name " << c.name;
+
+    std::string absolute = "C:" + (root / "DIR/SUB/FILE.CFG").string();
+    for (char &ch : absolute)
+        if (ch == '/')
+            ch = '\\';
+    EXPECT_EQ(read_dos(absolute.c_str()), "mixed") << absolute;
+
+    char path[256];
+    dos_resolve_name("dir\\SUB\\new.cfg", path, sizeof path);
+    EXPECT_STREQ(path, "Dir/Sub/new.cfg");
+}
+
+TEST_F(DosFiles, ExistsAndCreateFollowTheSameNameRules)
+{
+    put("Work/Setup.Cfg", "old contents");
+    EXPECT_EQ(dos_exists("WORK\\SETUP.CFG"), 1);
+    EXPECT_EQ(dos_exists("work\\setup.bak"), 0);
+    EXPECT_EQ(dos_exists("WORK"), 0); // directories are not files
+
+    int handle = dos_create("WORK\\SETUP.CFG"); // truncates the existing file
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(dos_write(handle, "new", 3), 3);
+    EXPECT_EQ(dos_close(handle), 0);
+    EXPECT_EQ(get("Work/Setup.Cfg"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator("Work"), fs::directory_iterator()), 1);
+
+    handle = dos_create("work\\Other.CFG"); // a new file keeps the case given
+    ASSERT_GE(handle, 0);
+    int flags = fcntl(handle, F_GETFD);
+    EXPECT_TRUE(flags & FD_CLOEXEC);
+    dos_close(handle);
+    EXPECT_TRUE(fs::exists("Work/Other.CFG"));
+
+    EXPECT_EQ(dos_create("nowhere\\x.cfg"), -1);
+    EXPECT_EQ(dos_error, DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(DosFiles, RenameRefusesAnExistingNewName)
+{
+    put("setup.cfg", "config");
+    put("Setup.Bak", "backup");
+    EXPECT_EQ(dos_rename("SETUP.CFG", "SETUP.BAK"), -1);
+    EXPECT_EQ(dos_error, DOS_ACCESS_DENIED);
+    EXPECT_EQ(get("setup.cfg"), "config");
+    EXPECT_EQ(get("Setup.Bak"), "backup");
+
+    fs::remove("Setup.Bak");
+    EXPECT_EQ(dos_rename("SETUP.CFG", "SETUP.BAK"), 0);
+    EXPECT_EQ(get("SETUP.BAK"), "config");
+    EXPECT_FALSE(fs::exists("setup.cfg"));
+
+    EXPECT_EQ(dos_rename("missing.cfg", "x.cfg"), -1);
+    EXPECT_EQ(dos_error, DOS_FILE_NOT_FOUND);
+}
+
+TEST_F(DosFiles, HandleErrors)
+{
+    char buffer[4];
+    EXPECT_EQ(dos_read(-1, buffer, 4), -1);
+    EXPECT_EQ(dos_error, DOS_INVALID_HANDLE);
+    EXPECT_EQ(dos_write(987, buffer, 4), -1);
+    EXPECT_EQ(dos_error, DOS_INVALID_HANDLE);
+    EXPECT_EQ(dos_close(987), -1);
+    EXPECT_EQ(dos_error, DOS_INVALID_HANDLE);
+}
+
+TEST_F(DosFiles, ReadStopsOnlyAtTheEnd)
+{
+    std::string big(70000, 'x');
+    put("big.dat", big);
+    int handle = dos_open("BIG.DAT", DOS_READ);
+    ASSERT_GE(handle, 0);
+    std::vector<char> buffer(65535);
+    EXPECT_EQ(dos_read(handle, buffer.data(), 65535), 65535);
+    EXPECT_EQ(dos_read(handle, buffer.data(), 65535), 70000 - 65535);
+    EXPECT_EQ(dos_read(handle, buffer.data(), 10), 0);
+    dos_close(handle);
+}
+
+TEST_F(DosFiles, FullDiskGivesAShortCount)
+{
+    int handle = dos_open("/dev/full", DOS_WRITE);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(dos_write(handle, "abc", 3), 0); // DOS reports a full disk as 0 bytes written
+    EXPECT_EQ(dos_error, DOS_DISK_FULL);
+    dos_close(handle);
+}
+
+TEST_F(DosFiles, InjectedShortWrite)
+{
+    int handle = dos_create("OUT.CFG");
+    ASSERT_GE(handle, 0);
+    fault_short_write_at(2, 3);
+    EXPECT_EQ(dos_write(handle, "first", 5), 5);
+    EXPECT_EQ(dos_write(handle, "second", 6), 3);
+    EXPECT_EQ(dos_error, DOS_DISK_FULL);
+    EXPECT_EQ(dos_write(handle, "!", 1), 1); // the fault fires once
+    dos_close(handle);
+    EXPECT_EQ(get("OUT.CFG"), "firstsec!");
+}
+
+int hook_calls;
+int hook_error;
+int hook_answer;
+int record_critical(int dos_error_number)
+{
+    ++hook_calls;
+    hook_error = dos_error_number;
+    return hook_answer;
+}
+
+TEST_F(DosFiles, CriticalErrorsAskTheHook)
+{
+    struct Case {
+        FaultService service;
+        int error;
+        int answer;       // what the critical-error box says
+        int hook_calls;   // times it is asked
+        int succeeds;
+    } cases[] = {
+        {FAULT_WRITE, DOS_WRITE_PROTECTED, 1, 1, 1}, // RETRY: the write is made again
+        {FAULT_WRITE, DOS_GENERAL_FAILURE, 0, 1, 0}, // CANCEL: the call fails
+        {FAULT_OPEN, DOS_DRIVE_NOT_READY, 1, 1, 1},
+        {FAULT_OPEN, DOS_ACCESS_DENIED, 1, 0, 0},    // not a critical error
+        {FAULT_READ, DOS_GENERAL_FAILURE, 0, 1, 0},
+    };
+    put("DATA.CFG", "data");
+    critical_error_hook = record_critical;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("service " + std::to_string(c.service) + " error " + std::to_string(c.error));
+        hook_calls = 0;
+        hook_answer = c.answer;
+        int handle = dos_open("DATA.CFG", DOS_READ_WRITE);
+        ASSERT_GE(handle, 0);
+        if (c.service == FAULT_OPEN)
+            dos_close(handle);
+        fault_file_error_at(c.service, 1, c.error);
+        int result;
+        char buffer[4];
+        if (c.service == FAULT_OPEN)
+            result = handle = dos_open("DATA.CFG", DOS_READ);
+        else if (c.service == FAULT_WRITE)
+            result = dos_write(handle, "data", 4);
+        else
+            result = dos_read(handle, buffer, 4);
+        EXPECT_EQ(hook_calls, c.hook_calls);
+        if (c.hook_calls) {
+            EXPECT_EQ(hook_error, c.error);
+        }
+        if (c.succeeds) {
+            EXPECT_GE(result, 0);
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(dos_error, c.error);
+        }
+        if (handle >= 0)
+            dos_close(handle);
+        fault_reset();
+    }
+    critical_error_hook = nullptr;
+    fault_file_error_at(FAULT_CREATE, 1, DOS_WRITE_PROTECTED); // no hook: fail at once
+    EXPECT_EQ(dos_create("NEW.CFG"), -1);
+    EXPECT_EQ(dos_error, DOS_WRITE_PROTECTED);
+}
+
+TEST_F(DosFiles, InjectedErrorFiresOnTheChosenCallOnly)
+{
+    put("A.CFG", "a");
+    fault_file_error_at(FAULT_RENAME, 2, DOS_ACCESS_DENIED);
+    EXPECT_EQ(dos_rename("A.CFG", "B.CFG"), 0);
+    EXPECT_EQ(dos_rename("B.CFG", "C.CFG"), -1);
+    EXPECT_EQ(dos_rename("B.CFG", "C.CFG"), 0);
+    EXPECT_EQ(get("C.CFG"), "a");
+}
+
+TEST_F(DosFiles, SafeReplaceBesideTheTarget)
+{
+    put("Cfg/Setup.cfg", "old");
+    chmod("Cfg/Setup.cfg", 0640);
+    char temp[256];
+    int handle = dos_create_beside("CFG\\SETUP.CFG", temp, sizeof temp);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(fs::path(temp).parent_path(), fs::path("Cfg"));
+    EXPECT_EQ(dos_write(handle, "new", 3), 3);
+    EXPECT_EQ(dos_commit(handle), 0);
+    EXPECT_EQ(dos_close(handle), 0);
+    EXPECT_EQ(dos_replace(temp, "CFG\\SETUP.CFG"), 0);
+    EXPECT_EQ(dos_sync_directory("CFG\\SETUP.CFG"), 0);
+    EXPECT_EQ(get("Cfg/Setup.cfg"), "new");
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(fs::status("Cfg/Setup.cfg").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator("Cfg"), fs::directory_iterator()), 1);
+
+    char tiny[8];
+    EXPECT_EQ(dos_create_beside("CFG\\SETUP.CFG", tiny, sizeof tiny), -1);
+}
+
+} // namespace
