@@ -10,14 +10,18 @@ struct FrontEnd {
     // Collect pending input into the BIOS keyboard buffer. Waits at most
     // timeout_ms for some (0 = do not wait). Returns 1 when a key waits.
     int (*poll_input)(int timeout_ms);
-    // Milliseconds on the front end's clock (real or virtual), and local
-    // date/time as seconds since the epoch for that clock.
+    // Milliseconds on the front end's clock (real or virtual, steady), and
+    // the local date/time as seconds since 1970-01-01 00:00 *local* time
+    // (the zone offset already added: gmtime of it gives the local date).
     uint64_t (*now_ms)(void);
     int64_t (*local_epoch_seconds)(void);
     // The speaker was switched on (frequency > 0) or off (0).
     void (*speaker)(unsigned frequency);
     // The program is about to end: give the outside world back.
     void (*shutdown)(void);
+    // Lets ms milliseconds pass without taking input (the tick waits of the
+    // tones). May be null: the machine then waits with poll_input.
+    void (*sleep_ms)(int ms);
 };
 
 extern FrontEnd frontend;

@@ -49,6 +49,20 @@ uint8_t bios_data_byte(uint16_t offset);
 // Start of video memory for segment 0xB000 or 0xB800 (32 KiB each).
 uint8_t *video_segment(uint16_t segment);
 
+// For the front ends: the page the display shows (0xB000 in mode 7, else
+// 0xB800) and its number of text rows (byte 0x0484 + 1).
+const uint8_t *pc_visible_page(void);
+int pc_text_rows(void);
+// Puts a key stroke into the BIOS type-ahead buffer with the shift flags that
+// stood for it; 0 when the buffer is full (the key is lost, as on a PC).
+int pc_push_key(uint16_t bios_pair, uint8_t shift);
+// The front end's clock was set or jumped: read it afresh, knowing that the
+// current local second began ms_into_second milliseconds ago.
+void pc_sync_clock(int ms_into_second);
+// Ticks since midnight without the side effects of bios_ticks (no midnight
+// flag taken, no idling): for the front ends' own bookkeeping of tones.
+uint32_t pc_tick_count(void);
+
 // INT 10h video services.
 void bios_set_mode(uint8_t mode);                                  // AH=00h
 void bios_set_cursor_shape(uint8_t start, uint8_t end);            // AH=01h

@@ -1,0 +1,33 @@
+// The active front end. It starts as the headless machine, so that the
+// services work before a front end has been chosen.
+#include "platform/frontend.h"
+
+#include "platform/headless.h"
+#include "platform/pc.h"
+
+// Called through by every service of the virtual PC.
+FrontEnd frontend = {
+    .present = headless_present,
+    .poll_input = headless_poll_input,
+    .now_ms = headless_now_ms,
+    .local_epoch_seconds = headless_local_epoch_seconds,
+    .speaker = headless_speaker,
+    .shutdown = headless_shutdown,
+    .sleep_ms = headless_sleep_ms,
+};
+
+void frontend_use_headless(void)
+{
+    headless_reset();
+    frontend = {
+        .present = headless_present,
+        .poll_input = headless_poll_input,
+        .now_ms = headless_now_ms,
+        .local_epoch_seconds = headless_local_epoch_seconds,
+        .speaker = headless_speaker,
+        .shutdown = headless_shutdown,
+        .sleep_ms = headless_sleep_ms,
+    };
+    pc_reset();
+    pc_sync_clock(0);
+}
