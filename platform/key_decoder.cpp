@@ -1,8 +1,571 @@
-// Terminal bytes to PC keystrokes (first cut: plain bytes only).
+// Terminal bytes to PC keystrokes. Every way a terminal can report a key
+// (plain bytes, ESC-prefixed Alt, CSI and SS3 sequences with xterm modifier
+// parameters, modifyOtherKeys, the kitty protocol, UTF-8 text) is first
+// brought to one PC key and a set of modifiers; the key table then gives the
+// pair the BIOS would have returned for that combination.
 #include "platform/key_decoder.h"
+
+#include <cstring>
+#include <sys/ioctl.h>
+
+#include "platform/cp437.h"
 
 const char KEY_REPORTING_ON[] = "\x1b[>4;1m\x1b[>5u";
 const char KEY_REPORTING_OFF[] = "\x1b[<u\x1b[>4m";
+
+namespace {
+
+// Modifier bits as xterm and kitty count them (parameter - 1).
+enum : int { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_KNOWN = 7 };
+
+// Keys the decoder names in code; the order is that of pc_key_rows.
+enum PcKey : uint8_t {
+    PK_NONE, PK_ESC, PK_1, PK_0 = PK_1 + 9, PK_MINUS, PK_EQUAL, PK_BACKSPACE, PK_TAB,
+    PK_LBRACKET = PK_TAB + 11, PK_RBRACKET, PK_ENTER, PK_SPACE = PK_ENTER + 24,
+    PK_F1, PK_F11 = PK_F1 + 10, PK_F12,
+    PK_HOME, PK_UP, PK_PGUP, PK_LEFT, PK_RIGHT, PK_END, PK_DOWN, PK_PGDN, PK_INS, PK_DEL,
+    PK_KP_STAR, PK_KP_MINUS, PK_KP_PLUS, PK_KP_SLASH, PK_KP_ENTER,
+    PK_KP_HOME, PK_KP_UP, PK_KP_PGUP, PK_KP_LEFT, PK_KP_BEGIN, PK_KP_RIGHT, PK_KP_END,
+    PK_KP_DOWN, PK_KP_PGDN, PK_KP_INS, PK_KP_DEL,
+    PK_KP_0, PK_KP_DECIMAL = PK_KP_0 + 10, PK_COUNT
+};
+
+} // namespace
+
+// Keys from PK_ESC to PK_SPACE are the typing keys: a character is looked up
+// among them. The keypad comes twice: NumLock off (cursor keys, Shift gives
+// the digit) and NumLock on (digits, Shift gives the cursor key), as the
+// BIOS reports them.
+const PcKeyRow pc_key_rows[] = {
+    // name          plain   shift   ctrl    alt
+    {"", 0, 0, 0, 0},
+    {"Esc", 0x011B, 0x011B, 0x011B, 0x0100},
+    {"1", 0x0231, 0x0221, 0, 0x7800},
+    {"2", 0x0332, 0x0340, 0x0300, 0x7900},
+    {"3", 0x0433, 0x0423, 0, 0x7A00},
+    {"4", 0x0534, 0x0524, 0, 0x7B00},
+    {"5", 0x0635, 0x0625, 0, 0x7C00},
+    {"6", 0x0736, 0x075E, 0x071E, 0x7D00},
+    {"7", 0x0837, 0x0826, 0, 0x7E00},
+    {"8", 0x0938, 0x092A, 0, 0x7F00},
+    {"9", 0x0A39, 0x0A28, 0, 0x8000},
+    {"0", 0x0B30, 0x0B29, 0, 0x8100},
+    {"-", 0x0C2D, 0x0C5F, 0x0C1F, 0x8200},
+    {"=", 0x0D3D, 0x0D2B, 0, 0x8300},
+    {"Backspace", 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+    {"Tab", 0x0F09, 0x0F00, 0x9400, 0xA500},
+    {"Q", 0x1071, 0x1051, 0x1011, 0x1000},
+    {"W", 0x1177, 0x1157, 0x1117, 0x1100},
+    {"E", 0x1265, 0x1245, 0x1205, 0x1200},
+    {"R", 0x1372, 0x1352, 0x1312, 0x1300},
+    {"T", 0x1474, 0x1454, 0x1414, 0x1400},
+    {"Y", 0x1579, 0x1559, 0x1519, 0x1500},
+    {"U", 0x1675, 0x1655, 0x1615, 0x1600},
+    {"I", 0x1769, 0x1749, 0x1709, 0x1700},
+    {"O", 0x186F, 0x184F, 0x180F, 0x1800},
+    {"P", 0x1970, 0x1950, 0x1910, 0x1900},
+    {"[", 0x1A5B, 0x1A7B, 0x1A1B, 0x1A00},
+    {"]", 0x1B5D, 0x1B7D, 0x1B1D, 0x1B00},
+    {"Enter", 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {"A", 0x1E61, 0x1E41, 0x1E01, 0x1E00},
+    {"S", 0x1F73, 0x1F53, 0x1F13, 0x1F00},
+    {"D", 0x2064, 0x2044, 0x2004, 0x2000},
+    {"F", 0x2166, 0x2146, 0x2106, 0x2100},
+    {"G", 0x2267, 0x2247, 0x2207, 0x2200},
+    {"H", 0x2368, 0x2348, 0x2308, 0x2300},
+    {"J", 0x246A, 0x244A, 0x240A, 0x2400},
+    {"K", 0x256B, 0x254B, 0x250B, 0x2500},
+    {"L", 0x266C, 0x264C, 0x260C, 0x2600},
+    {";", 0x273B, 0x273A, 0, 0x2700},
+    {"'", 0x2827, 0x2822, 0, 0x2800},
+    {"`", 0x2960, 0x297E, 0, 0x2900},
+    {"\\", 0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},
+    {"Z", 0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},
+    {"X", 0x2D78, 0x2D58, 0x2D18, 0x2D00},
+    {"C", 0x2E63, 0x2E43, 0x2E03, 0x2E00},
+    {"V", 0x2F76, 0x2F56, 0x2F16, 0x2F00},
+    {"B", 0x3062, 0x3042, 0x3002, 0x3000},
+    {"N", 0x316E, 0x314E, 0x310E, 0x3100},
+    {"M", 0x326D, 0x324D, 0x320D, 0x3200},
+    {",", 0x332C, 0x333C, 0, 0x3300},
+    {".", 0x342E, 0x343E, 0, 0x3400},
+    {"/", 0x352F, 0x353F, 0, 0x3500},
+    {"Space", 0x3920, 0x3920, 0x3920, 0x3920},
+    {"F1", 0x3B00, 0x5400, 0x5E00, 0x6800},
+    {"F2", 0x3C00, 0x5500, 0x5F00, 0x6900},
+    {"F3", 0x3D00, 0x5600, 0x6000, 0x6A00},
+    {"F4", 0x3E00, 0x5700, 0x6100, 0x6B00},
+    {"F5", 0x3F00, 0x5800, 0x6200, 0x6C00},
+    {"F6", 0x4000, 0x5900, 0x6300, 0x6D00},
+    {"F7", 0x4100, 0x5A00, 0x6400, 0x6E00},
+    {"F8", 0x4200, 0x5B00, 0x6500, 0x6F00},
+    {"F9", 0x4300, 0x5C00, 0x6600, 0x7000},
+    {"F10", 0x4400, 0x5D00, 0x6700, 0x7100},
+    {"F11", 0x8500, 0x8700, 0x8900, 0x8B00},
+    {"F12", 0x8600, 0x8800, 0x8A00, 0x8C00},
+    {"Home", 0x4700, 0x4700, 0x7700, 0x9700},
+    {"Up", 0x4800, 0x4800, 0x8D00, 0x9800},
+    {"PgUp", 0x4900, 0x4900, 0x8400, 0x9900},
+    {"Left", 0x4B00, 0x4B00, 0x7300, 0x9B00},
+    {"Right", 0x4D00, 0x4D00, 0x7400, 0x9D00},
+    {"End", 0x4F00, 0x4F00, 0x7500, 0x9F00},
+    {"Down", 0x5000, 0x5000, 0x9100, 0xA000},
+    {"PgDn", 0x5100, 0x5100, 0x7600, 0xA100},
+    {"Ins", 0x5200, 0x5200, 0x9200, 0xA200},
+    {"Del", 0x5300, 0x5300, 0x9300, 0xA300},
+    {"Keypad *", 0x372A, 0x372A, 0x9600, 0x3700},
+    {"Keypad -", 0x4A2D, 0x4A2D, 0x8E00, 0x4A00},
+    {"Keypad +", 0x4E2B, 0x4E2B, 0x9000, 0x4E00},
+    {"Keypad /", 0xE02F, 0xE02F, 0x9500, 0xA400},
+    {"Keypad Enter", 0xE00D, 0xE00D, 0xE00A, 0xA600},
+    {"Keypad Home", 0x4700, 0x4737, 0x7700, 0},
+    {"Keypad Up", 0x4800, 0x4838, 0x8D00, 0},
+    {"Keypad PgUp", 0x4900, 0x4939, 0x8400, 0},
+    {"Keypad Left", 0x4B00, 0x4B34, 0x7300, 0},
+    {"Keypad 5", 0x4C00, 0x4C35, 0x8F00, 0},
+    {"Keypad Right", 0x4D00, 0x4D36, 0x7400, 0},
+    {"Keypad End", 0x4F00, 0x4F31, 0x7500, 0},
+    {"Keypad Down", 0x5000, 0x5032, 0x9100, 0},
+    {"Keypad PgDn", 0x5100, 0x5133, 0x7600, 0},
+    {"Keypad Ins", 0x5200, 0x5230, 0x9200, 0},
+    {"Keypad Del", 0x5300, 0x532E, 0x9300, 0},
+    {"Keypad 0", 0x5230, 0x5200, 0x9200, 0},
+    {"Keypad 1", 0x4F31, 0x4F00, 0x7500, 0},
+    {"Keypad 2", 0x5032, 0x5000, 0x9100, 0},
+    {"Keypad 3", 0x5133, 0x5100, 0x7600, 0},
+    {"Keypad 4", 0x4B34, 0x4B00, 0x7300, 0},
+    {"Keypad 5", 0x4C35, 0x4C00, 0x8F00, 0},
+    {"Keypad 6", 0x4D36, 0x4D00, 0x7400, 0},
+    {"Keypad 7", 0x4737, 0x4700, 0x7700, 0},
+    {"Keypad 8", 0x4838, 0x4800, 0x8D00, 0},
+    {"Keypad 9", 0x4939, 0x4900, 0x8400, 0},
+    {"Keypad .", 0x532E, 0x5300, 0x9300, 0},
+};
+const int PC_KEY_COUNT = sizeof pc_key_rows / sizeof pc_key_rows[0];
+static_assert(sizeof pc_key_rows / sizeof pc_key_rows[0] == PK_COUNT, "key table and names");
+
+namespace {
+
+// Keys of CSI <number> ~, indexed by the number.
+const uint8_t tilde_keys[25] = {
+    0,      PK_HOME, PK_INS, PK_DEL, PK_END,     PK_PGUP,    PK_PGDN,    PK_HOME,    PK_END,
+    0,      0,       PK_F1,  PK_F1 + 1, PK_F1 + 2, PK_F1 + 3, PK_F1 + 4, 0,          PK_F1 + 5,
+    PK_F1 + 6, PK_F1 + 7, PK_F1 + 8, PK_F1 + 9, 0, PK_F11, PK_F12,
+};
+
+// Keys of CSI and SS3 sequences ending in a letter, with the byte that ends them.
+struct FinalKey {
+    uint8_t final, key;
+};
+const FinalKey letter_keys[] = {
+    {'A', PK_UP},        {'B', PK_DOWN},      {'C', PK_RIGHT},   {'D', PK_LEFT},
+    {'E', PK_KP_BEGIN},  {'F', PK_END},       {'H', PK_HOME},    {'P', PK_F1},
+    {'Q', PK_F1 + 1},    {'R', PK_F1 + 2},    {'S', PK_F1 + 3},  {'Z', PK_TAB},
+};
+// Keypad keys that only SS3 (application keypad) reports.
+const FinalKey ss3_keypad_keys[] = {
+    {'M', PK_KP_ENTER}, {'j', PK_KP_STAR},    {'k', PK_KP_PLUS}, {'m', PK_KP_MINUS},
+    {'n', PK_KP_DECIMAL}, {'o', PK_KP_SLASH}, {'X', PK_EQUAL},
+};
+
+// Keys of the kitty protocol's private code points for the keypad, from
+// 57399 (keypad 0) on.
+constexpr uint32_t KITTY_KEYPAD_FIRST = 57399;
+const uint8_t kitty_keypad_keys[] = {
+    PK_KP_0, PK_KP_0 + 1, PK_KP_0 + 2, PK_KP_0 + 3, PK_KP_0 + 4, PK_KP_0 + 5, PK_KP_0 + 6,
+    PK_KP_0 + 7, PK_KP_0 + 8, PK_KP_0 + 9, PK_KP_DECIMAL, PK_KP_SLASH, PK_KP_STAR,
+    PK_KP_MINUS, PK_KP_PLUS, PK_KP_ENTER, PK_EQUAL, 0 /* separator */, PK_KP_LEFT,
+    PK_KP_RIGHT, PK_KP_UP, PK_KP_DOWN, PK_KP_PGUP, PK_KP_PGDN, PK_KP_HOME, PK_KP_END,
+    PK_KP_INS, PK_KP_DEL, PK_KP_BEGIN,
+};
+
+// Control characters that are not Ctrl with a letter; the others
+// (1 to 26) are looked up through their letter.
+struct ControlKey {
+    uint8_t ch, key;
+    int mods;
+};
+const ControlKey control_keys[] = {
+    {0x00, PK_SPACE, MOD_CTRL},   {0x09, PK_TAB, 0},          {0x0D, PK_ENTER, 0},
+    {0x1B, PK_ESC, 0},            {0x1C, PK_SPACE - 11, MOD_CTRL} /* \ */,
+    {0x1D, PK_RBRACKET, MOD_CTRL}, {0x1E, PK_1 + 5, MOD_CTRL | MOD_SHIFT},
+    {0x1F, PK_MINUS, MOD_CTRL},   {0x7F, PK_BACKSPACE, 0},
+};
+
+int find_final_key(const FinalKey *table, int n, uint8_t final)
+{
+    for (int i = 0; i < n; i++)
+        if (table[i].final == final)
+            return table[i].key;
+    return 0;
+}
+
+// The typing key that gives printable ASCII character c, adding Shift to
+// *mods when the character is the key's shifted one.
+int key_for_printable(uint8_t c, int *mods)
+{
+    for (int k = PK_ESC; k <= PK_SPACE; k++) {
+        if ((pc_key_rows[k].plain & 0xFF) == c)
+            return k;
+        if ((pc_key_rows[k].shift & 0xFF) == c) {
+            *mods |= MOD_SHIFT;
+            return k;
+        }
+    }
+    return 0;
+}
+
+// The key that sends ASCII byte c in a terminal's legacy encoding.
+int key_for_ascii(uint8_t c, int *mods)
+{
+    for (const ControlKey &ck : control_keys)
+        if (ck.ch == c) {
+            *mods |= ck.mods;
+            return ck.key;
+        }
+    if (c >= 0x01 && c <= 0x1A) {
+        *mods |= MOD_CTRL;
+        int ignored = 0;
+        return key_for_printable(c + 0x60, &ignored);
+    }
+    if (c >= 0x20 && c <= 0x7E)
+        return key_for_printable(c, mods);
+    return 0;
+}
+
+// The key of a code point as modifyOtherKeys and the kitty protocol report
+// it: ASCII, the kitty functional keys, or 0 for anything else.
+int key_for_code(uint32_t code, int *mods)
+{
+    if (code == 8)
+        return PK_BACKSPACE;
+    if (code < 0x80)
+        return key_for_ascii((uint8_t)code, mods);
+    if (code >= KITTY_KEYPAD_FIRST &&
+        code < KITTY_KEYPAD_FIRST + sizeof kitty_keypad_keys)
+        return kitty_keypad_keys[code - KITTY_KEYPAD_FIRST];
+    return 0;
+}
+
+// CP437 character of a non-ASCII code point, 0 when it has none. Only the
+// upper half is taken: the pictures of 0x01-0x1F would arrive as control keys.
+uint8_t cp437_of(uint32_t cp)
+{
+    for (int ch = 0x80; ch < 0x100; ch++)
+        if (cp437_to_unicode[ch] == cp)
+            return (uint8_t)ch;
+    return 0;
+}
+
+uint8_t shift_flags_of(int mods)
+{
+    return (uint8_t)(((mods & MOD_SHIFT) ? SHIFT_LEFT : 0) | ((mods & MOD_CTRL) ? SHIFT_CTRL : 0) |
+                     ((mods & MOD_ALT) ? SHIFT_ALT : 0));
+}
+
+// The BIOS pair of a key with modifiers. As on a PC, Alt outranks Ctrl and
+// Ctrl outranks Shift, except that Ctrl+Alt keeps the Ctrl code where there
+// is one (Ctrl+Alt+D is Ctrl+D with both flags). Returns 0 when the BIOS
+// gives nothing for the combination.
+int make_key(int key, int mods, DecodedKey *out)
+{
+    if (key <= PK_NONE || key >= PK_COUNT)
+        return 0;
+    const PcKeyRow &r = pc_key_rows[key];
+    uint16_t bios = r.plain;
+    if ((mods & MOD_CTRL) && (mods & MOD_ALT) && r.ctrl)
+        bios = r.ctrl;
+    else if (mods & MOD_ALT)
+        bios = r.alt;
+    else if (mods & MOD_CTRL)
+        bios = r.ctrl;
+    else if (mods & MOD_SHIFT)
+        bios = r.shift;
+    if (bios == 0)
+        return 0;
+    *out = DecodedKey{bios, shift_flags_of(mods), (uint8_t)key};
+    return 1;
+}
+
+// A character typed as text: a PC key when ASCII, else the CP437 character
+// with scan code 0, as Alt and the numeric keypad would give it.
+int text_key(uint32_t cp, int mods, DecodedKey *out)
+{
+    if (cp < 0x80) {
+        int key = key_for_ascii((uint8_t)cp, &mods);
+        return make_key(key, mods, out);
+    }
+    uint8_t ch = cp437_of(cp);
+    if (ch == 0)
+        return 0;
+    *out = DecodedKey{ch, shift_flags_of(mods), PK_NONE};
+    return 1;
+}
+
+// Result of looking at the front of the pending bytes.
+struct Step {
+    int used;    // bytes taken; 0 = an unfinished sequence, wait for more
+    int has_key; // 1 when key holds a key
+    DecodedKey key;
+};
+
+Step skip(int used) { return Step{used, 0, {}}; }
+Step emit(int used, int ok, const DecodedKey &key) { return Step{used, ok, key}; }
+
+// One UTF-8 character at s[i]; mods apply to it (Alt when ESC came first).
+Step parse_utf8(const uint8_t *s, int i, int n, int mods)
+{
+    uint8_t lead = s[i];
+    int len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (len == 0 || lead > 0xF4)
+        return skip(i + 1);
+    uint32_t cp = lead & (0x3F >> (len - 1));
+    for (int j = 1; j < len; j++) {
+        if (i + j >= n)
+            return skip(0);
+        if ((s[i + j] & 0xC0) != 0x80)
+            return skip(i + j); // broken: drop what came before the odd byte
+        cp = cp << 6 | (s[i + j] & 0x3F);
+    }
+    int used = i + len;
+    bool shortest = (len == 2) || (len == 3 && cp >= 0x800) || (len == 4 && cp >= 0x10000);
+    if (!shortest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return skip(used);
+    DecodedKey key{};
+    int ok = text_key(cp, mods, &key);
+    return emit(used, ok, key);
+}
+
+// Parameters of a control sequence: up to four, each with up to three
+// colon-separated parts (kitty: code:shifted:base ; mods:event).
+struct SeqParams {
+    int count;
+    uint32_t v[4][3];
+    int private_marker; // '<', '=', '>' or '?' before the parameters
+    int intermediate;   // a byte 0x20-0x2F before the final byte
+};
+
+SeqParams read_params(const uint8_t *s, int from, int to)
+{
+    SeqParams p{};
+    if (from < to && s[from] >= '<' && s[from] <= '?')
+        p.private_marker = s[from++];
+    int param = 0, part = 0;
+    p.count = from < to ? 1 : 0;
+    for (int i = from; i < to; i++) {
+        uint8_t c = s[i];
+        if (c >= '0' && c <= '9') {
+            uint32_t &v = p.v[param][part];
+            v = v > 0x200000 ? v : v * 10 + (c - '0');
+        } else if (c == ':') {
+            part = part < 2 ? part + 1 : part;
+        } else if (c == ';') {
+            if (param < 3)
+                param++, p.count++;
+            part = 0;
+        } else if (c < 0x30) {
+            p.intermediate = c;
+        } else {
+            p.private_marker = c; // '<'..'?' in the middle: not a key
+        }
+    }
+    return p;
+}
+
+// Modifier bits of a parameter (xterm: 1 + bits; 0 or absent = none). Super,
+// hyper, meta and the lock states have no PC counterpart and are ignored.
+int mods_of(uint32_t param)
+{
+    return param > 1 ? (int)((param - 1) & MOD_KNOWN) : 0;
+}
+
+// Modifier parameter of a sequence ending in a letter: CSI 1;5D, or the
+// short forms CSI 5D and SS3 5D that some terminals send.
+int letter_mods(const SeqParams &p)
+{
+    if (p.count >= 2)
+        return mods_of(p.v[1][0]);
+    return p.count == 1 ? mods_of(p.v[0][0]) : 0;
+}
+
+// CSI code;mods u (kitty, and xterm's other form of modifyOtherKeys) and
+// CSI 27;mods;code ~ (modifyOtherKeys).
+int decode_code_key(uint32_t code, uint32_t shifted, uint32_t base, uint32_t mod_param,
+                    int extra_mods, DecodedKey *out)
+{
+    int mods = mods_of(mod_param) | extra_mods;
+    int key_mods = mods;
+    int key = key_for_code(code, &key_mods);
+    if (key == 0 && (mods & (MOD_CTRL | MOD_ALT)) && base > 0 && base < 0x80) {
+        // Ctrl or Alt on a non-Latin layout: the key of the US layout in its place
+        key_mods = mods;
+        key = key_for_code(base, &key_mods);
+    }
+    if (key != 0)
+        return make_key(key, key_mods, out);
+    if (mods & (MOD_CTRL | MOD_ALT))
+        return 0;
+    return text_key((mods & MOD_SHIFT) && shifted ? shifted : code, mods, out);
+}
+
+int decode_csi(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *out)
+{
+    if (p.private_marker || p.intermediate)
+        return 0; // replies to queries and the like, never keys
+    if (final == 'u') {
+        if (p.v[1][1] == 3)
+            return 0; // key release
+        return decode_code_key(p.v[0][0], p.v[0][1], p.v[0][2], p.v[1][0], extra_mods, out);
+    }
+    if (final == '~') {
+        if (p.v[0][0] == 27 && p.count >= 3)
+            return decode_code_key(p.v[2][0], 0, 0, p.v[1][0], extra_mods, out);
+        if (p.v[0][0] >= sizeof tilde_keys)
+            return 0;
+        return make_key(tilde_keys[p.v[0][0]], mods_of(p.v[1][0]) | extra_mods, out);
+    }
+    // CSI 1;5R would be Ctrl+F3, CSI 12;40R is a cursor position report.
+    if (p.count >= 2 && p.v[0][0] != 1)
+        return 0;
+    int key = find_final_key(letter_keys, sizeof letter_keys / sizeof letter_keys[0], final);
+    int mods = letter_mods(p) | extra_mods | (final == 'Z' ? MOD_SHIFT : 0);
+    return make_key(key, mods, out);
+}
+
+int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *out)
+{
+    if (p.private_marker || p.intermediate)
+        return 0;
+    int key = find_final_key(ss3_keypad_keys, sizeof ss3_keypad_keys / sizeof ss3_keypad_keys[0],
+                             final);
+    if (key == 0 && final >= 'p' && final <= 'y')
+        key = PK_KP_0 + (final - 'p');
+    if (key == 0 && final != 'Z')
+        key = find_final_key(letter_keys, sizeof letter_keys / sizeof letter_keys[0], final);
+    return make_key(key, letter_mods(p) | extra_mods, out);
+}
+
+// A CSI (introducer '[') or SS3 ('O') sequence whose parameters start at i.
+Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extra_mods)
+{
+    if (introducer == '[' && i < n && s[i] == '[') {
+        // Linux console: CSI [ A to CSI [ E are F1 to F5
+        if (i + 1 >= n)
+            return skip(0);
+        DecodedKey key{};
+        int in_range = s[i + 1] >= 'A' && s[i + 1] <= 'E';
+        int ok = in_range && make_key(PK_F1 + (s[i + 1] - 'A'), extra_mods, &key);
+        return emit(i + 2, ok, key);
+    }
+    for (int j = i; j < n; j++) {
+        uint8_t c = s[j];
+        if (c >= 0x40 && c <= 0x7E) {
+            SeqParams p = read_params(s, i, j);
+            DecodedKey key{};
+            int ok = introducer == '[' ? decode_csi(p, c, extra_mods, &key)
+                                       : decode_ss3(p, c, extra_mods, &key);
+            return emit(j + 1, ok, key);
+        }
+        if (c < 0x20 || c > 0x3F)
+            return skip(j); // cut off by another key: drop the broken part
+    }
+    return skip(0);
+}
+
+// Bytes starting with ESC.
+Step parse_escape(const uint8_t *s, int n)
+{
+    if (n < 2)
+        return skip(0);
+    uint8_t c = s[1];
+    if (c == '[' || c == 'O')
+        return parse_sequence(s, 2, n, c, 0);
+    if (c == 0x1B) {
+        if (n < 3)
+            return skip(0);
+        if (s[2] == '[' || s[2] == 'O')
+            return parse_sequence(s, 3, n, s[2], MOD_ALT);
+        DecodedKey esc{};
+        make_key(PK_ESC, 0, &esc);
+        return emit(1, 1, esc); // Esc, then ESC + the next byte as Alt
+    }
+    if (c >= 0x80)
+        return parse_utf8(s, 1, n, MOD_ALT);
+    int mods = MOD_ALT;
+    int key = key_for_ascii(c, &mods);
+    DecodedKey out{};
+    int ok = make_key(key, mods, &out);
+    return emit(2, ok, out);
+}
+
+// No more bytes are coming: what the unfinished bytes at the front mean.
+Step parse_at_timeout(const uint8_t *s, int n)
+{
+    DecodedKey key{};
+    if (s[0] != 0x1B)
+        return skip(n); // a cut UTF-8 character
+    if (n == 1 || s[1] == 0x1B) {
+        make_key(PK_ESC, 0, &key);
+        return emit(1, 1, key);
+    }
+    if (n == 2) {
+        // Alt+[ and Alt+O look like the start of a sequence
+        int mods = MOD_ALT;
+        int k = key_for_ascii(s[1], &mods);
+        int ok = make_key(k, mods, &key);
+        return emit(2, ok, key);
+    }
+    return skip(n);
+}
+
+Step parse_one(const uint8_t *s, int n)
+{
+    if (s[0] == 0x1B)
+        return parse_escape(s, n);
+    if (s[0] >= 0x80)
+        return parse_utf8(s, 0, n, 0);
+    DecodedKey key{};
+    int ok = text_key(s[0], 0, &key);
+    return emit(1, ok, key);
+}
+
+// On the Linux console the kernel's shift state stands for the modifiers;
+// Ctrl held with Backspace, Tab or Enter is not part of the key.
+void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
+{
+    if (!d->linux_console)
+        return;
+    key->shift = d->console_shift;
+    if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
+        key->shift &= (uint8_t)~SHIFT_CTRL;
+}
+
+// Decodes what can be decoded from the pending bytes.
+int drain(KeyDecoder *d, int at_timeout, DecodedKey *out, int cap)
+{
+    int count = 0;
+    while (d->pending_len > 0) {
+        Step st = parse_one(d->pending, d->pending_len);
+        if (st.used == 0 && at_timeout)
+            st = parse_at_timeout(d->pending, d->pending_len);
+        if (st.used == 0) {
+            if (d->pending_len == KEY_SEQUENCE_MAX) {
+                d->skipping = d->pending[0] == 0x1B;
+                d->pending_len = 0;
+            }
+            break;
+        }
+        if (st.has_key && count < cap) {
+            adjust_for_console(d, &st.key);
+            out[count++] = st.key;
+        }
+        d->pending_len -= st.used;
+        memmove(d->pending, d->pending + st.used, (size_t)d->pending_len);
+    }
+    return count;
+}
+
+} // namespace
 
 void key_decoder_init(KeyDecoder *d, int esc_timeout_ms)
 {
@@ -12,33 +575,51 @@ void key_decoder_init(KeyDecoder *d, int esc_timeout_ms)
 
 int key_decoder_feed(KeyDecoder *d, const uint8_t *bytes, size_t n, DecodedKey *out, int cap)
 {
-    (void)d;
     int count = 0;
-    for (size_t i = 0; i < n && count < cap; i++)
-        out[count++] = DecodedKey{bytes[i], 0, 0};
+    for (size_t i = 0; i < n; i++) {
+        uint8_t b = bytes[i];
+        if (d->skipping) {
+            // the rest of an overlong sequence, up to and with its final byte
+            if (b >= 0x20 && b <= 0x3F)
+                continue;
+            d->skipping = 0;
+            if (b >= 0x40 && b <= 0x7E)
+                continue;
+        }
+        d->pending[d->pending_len++] = b;
+        count += drain(d, 0, out + count, cap - count);
+    }
     return count;
 }
 
-int key_decoder_pending(const KeyDecoder *d) { return d->pending_len > 0; }
+int key_decoder_pending(const KeyDecoder *d) { return d->pending_len > 0 || d->skipping; }
 
 int key_decoder_flush(KeyDecoder *d, DecodedKey *out, int cap)
 {
-    (void)out;
-    (void)cap;
-    d->pending_len = 0;
-    return 0;
+    d->skipping = 0;
+    return drain(d, 1, out, cap);
 }
 
 void key_decoder_set_linux_console(KeyDecoder *d, int on) { d->linux_console = on; }
 
 int console_shift_flags(int fd)
 {
-    (void)fd;
-    return -1;
+    char state = 6; // TIOCL_GETSHIFTSTATE
+    if (ioctl(fd, TIOCLINUX, &state) != 0)
+        return -1;
+    // kernel modifier bits: 0 Shift, 2 Ctrl, 3 Alt, 5 right Shift
+    int bits = (unsigned char)state;
+    int flags = 0;
+    if (bits & 0x01)
+        flags |= (bits & 0x20) ? SHIFT_RIGHT : SHIFT_LEFT;
+    if (bits & 0x04)
+        flags |= SHIFT_CTRL;
+    if (bits & 0x08)
+        flags |= SHIFT_ALT;
+    return flags;
 }
 
 const char *key_decoder_key_name(uint8_t key)
 {
-    (void)key;
-    return "";
+    return key < PC_KEY_COUNT ? pc_key_rows[key].name : "";
 }

@@ -61,8 +61,19 @@ void key_decoder_set_linux_console(KeyDecoder *d, int on);
 // when fd is not a Linux virtual console (TIOCLINUX subcode 6 fails).
 int console_shift_flags(int fd);
 
-// Name of the PC key of DecodedKey::key ("Left", "F5", "A", "Keypad Enter"),
-// or "" for none.
+// One key of the US PC keyboard: what BIOS service 00h returns for it
+// alone, with Shift, with Ctrl and with Alt (0: the BIOS gives nothing).
+struct PcKeyRow {
+    const char *name; // "Left", "F5", "A", "Keypad Enter"
+    uint16_t plain, shift, ctrl, alt;
+};
+
+// Indexed by DecodedKey::key; row 0 stands for "no PC key" (a character
+// typed as text that no key of the US keyboard gives).
+extern const PcKeyRow pc_key_rows[];
+extern const int PC_KEY_COUNT;
+
+// Name of the PC key of DecodedKey::key, or "" for none.
 const char *key_decoder_key_name(uint8_t key);
 
 // Sequences that ask the terminal to report modified keys unambiguously
