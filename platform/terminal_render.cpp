@@ -1,0 +1,469 @@
+// The ANSI writer: compares the frame with what the terminal shows and sends
+// the cheapest bytes that make them equal.
+#include "platform/terminal_render.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+// A style is what SGR controls: the PC foreground (4 bits), background
+// (3 bits), blink, and the underline of the monochrome display.
+enum : uint16_t {
+    ST_FG = 0x00F,
+    ST_BG = 0x070,
+    ST_BLINK = 0x080,
+    ST_UNDER = 0x100,
+};
+
+// PC colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
+static const uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VGA text palette, brown included, for terminals with 24-bit colour.
+static const uint8_t vga_rgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+static uint16_t key_style(uint32_t key) { return (uint16_t)(key >> 8); }
+static uint8_t key_char(uint32_t key) { return (uint8_t)key; }
+
+// A blank is a space without underline: only its background can be seen,
+// so the foreground and blink in effect do not matter when it is drawn.
+static int key_is_blank(uint32_t key)
+{
+    return key_char(key) == 0x20 && !(key_style(key) & (ST_FG | ST_BLINK | ST_UNDER));
+}
+
+// The monochrome display knows five looks: invisible, reverse, and normal
+// text that may be bright, underlined and blinking.
+static uint16_t mono_style(uint8_t attr, uint8_t *ch)
+{
+    int fg = attr & 7, bg = (attr >> 4) & 7;
+    uint16_t blink = attr & 0x80;
+    if (fg == 0 && bg == 0) {
+        *ch = ' ';
+        return 0;
+    }
+    if (fg == 0 && bg == 7)
+        return 0x70 | blink;
+    uint16_t style = 0x07 | (attr & 0x08) | blink;
+    if (fg == 1)
+        style |= ST_UNDER;
+    return style;
+}
+
+uint32_t render_cell_key(uint8_t ch, uint8_t attr, int mono)
+{
+    uint16_t style = mono ? mono_style(attr, &ch) : attr;
+    if ((ch == 0x00 || ch == 0x20) && !(style & ST_UNDER))
+        return 0x20 | (uint32_t)(style & ST_BG) << 8;
+    return ch | (uint32_t)style << 8;
+}
+
+void render_invalidate(RenderState *st)
+{
+    for (auto &row : st->shown)
+        for (auto &cell : row)
+            cell = RENDER_UNKNOWN;
+    st->rows = 0;
+    st->cur_row = st->cur_col = -1;
+    st->sgr = 0;
+    st->sgr_known = 0;
+    st->cursor_visible = -1;
+    st->cursor_block = -1;
+}
+
+// ---- output helpers ------------------------------------------------------
+
+static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+static void put_number(std::string *out, int n)
+{
+    char buf[12];
+    int len = std::snprintf(buf, sizeof buf, "%d", n);
+    out->append(buf, (size_t)len);
+}
+
+// ESC [ n <final>, with n left out when it is 1 (the default).
+static void put_csi_count(std::string *out, int n, char final)
+{
+    out->append("\x1b[");
+    if (n != 1)
+        put_number(out, n);
+    out->push_back(final);
+}
+
+// Working record of one render_frame call.
+struct Pass {
+    RenderState *st;
+    const RenderCaps *caps;
+    const RenderFrame *frame;
+    std::string *out;
+};
+
+static uint32_t wanted(const Pass *p, int row, int col)
+{
+    const uint8_t *cell = p->frame->memory + row * 160 + col * 2;
+    return render_cell_key(cell[0], cell[1], p->frame->mono);
+}
+
+// ---- cursor moves ----------------------------------------------------------
+
+// Bytes a move within the row from column `from` to column `to` costs.
+static int column_move_cost(int from, int to)
+{
+    int relative = (to > from ? to - from : from - to);
+    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
+    int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
+    return rel_cost < abs_cost ? rel_cost : abs_cost;
+}
+
+static void move_within_row(Pass *p, int col)
+{
+    int from = p->st->cur_col;
+    int relative = col > from ? col - from : from - col;
+    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
+    int abs_cost = 3 + (col == 0 ? 0 : digits(col + 1));
+    if (abs_cost <= rel_cost)
+        put_csi_count(p->out, col + 1, 'G');
+    else
+        put_csi_count(p->out, relative, col > from ? 'C' : 'D');
+}
+
+// A full cursor move only when the row changes; within the row the shorter
+// of a relative and an absolute column move; nothing when already there.
+static void move_to(Pass *p, int row, int col)
+{
+    RenderState *st = p->st;
+    if (st->cur_row == row && st->cur_col == col)
+        return;
+    if (st->cur_row == row && st->cur_col >= 0) {
+        move_within_row(p, col);
+    } else {
+        p->out->append("\x1b[");
+        if (row != 0 || col != 0)
+            put_number(p->out, row + 1);
+        if (col != 0) {
+            p->out->push_back(';');
+            put_number(p->out, col + 1);
+        }
+        p->out->push_back('H');
+    }
+    st->cur_row = row;
+    st->cur_col = col;
+}
+
+// ---- SGR -------------------------------------------------------------------
+
+static void put_colour(Pass *p, int colour, int background)
+{
+    if (p->caps->truecolor) {
+        const uint8_t *rgb = vga_rgb[colour];
+        p->out->append(background ? "48;2;" : "38;2;");
+        for (int i = 0; i < 3; i++) {
+            put_number(p->out, rgb[i]);
+            if (i < 2)
+                p->out->push_back(';');
+        }
+        return;
+    }
+    int base = background ? 40 : (colour & 8) ? 90 : 30;
+    put_number(p->out, base + pc_to_ansi[colour & 7]);
+}
+
+static void sgr_part(Pass *p, int *first)
+{
+    if (!*first)
+        p->out->push_back(';');
+    *first = 0;
+}
+
+// One SGR holding only what changed; a reset first when the terminal's
+// state is not known.
+static void set_style(Pass *p, uint16_t style)
+{
+    RenderState *st = p->st;
+    if (st->sgr_known && st->sgr == style)
+        return;
+    uint16_t changed = st->sgr_known ? (uint16_t)(st->sgr ^ style) : 0x1FF;
+    int first = 1;
+    p->out->append("\x1b[");
+    if (!st->sgr_known) {
+        p->out->push_back('0');
+        first = 0;
+        changed = ST_FG | ST_BG | (style & (ST_BLINK | ST_UNDER));
+    }
+    if (changed & ST_FG) {
+        sgr_part(p, &first);
+        put_colour(p, style & ST_FG, 0);
+    }
+    if (changed & ST_BG) {
+        sgr_part(p, &first);
+        put_colour(p, (style & ST_BG) >> 4, 1);
+    }
+    if (changed & ST_BLINK) {
+        sgr_part(p, &first);
+        p->out->append(style & ST_BLINK ? "5" : "25");
+    }
+    if (changed & ST_UNDER) {
+        sgr_part(p, &first);
+        p->out->append(style & ST_UNDER ? "4" : "24");
+    }
+    p->out->push_back('m');
+    st->sgr = style;
+    st->sgr_known = 1;
+}
+
+// The style in effect already draws this key correctly.
+static int style_fits(const RenderState *st, uint32_t key)
+{
+    if (!st->sgr_known)
+        return 0;
+    if (key_is_blank(key))
+        return (st->sgr & (ST_BG | ST_UNDER)) == (key_style(key) & ST_BG);
+    return st->sgr == key_style(key);
+}
+
+// For a blank only the background counts: keep foreground and blink as they
+// are so the next text may need no SGR at all.
+static void set_style_for(Pass *p, uint32_t key)
+{
+    if (style_fits(p->st, key))
+        return;
+    uint16_t style = key_style(key);
+    if (key_is_blank(key) && p->st->sgr_known)
+        style = (uint16_t)((p->st->sgr & (ST_FG | ST_BLINK)) | (style & ST_BG));
+    set_style(p, style);
+}
+
+// ---- cells -----------------------------------------------------------------
+
+static int glyph_length(uint32_t key)
+{
+    char buf[4];
+    return (int)cp437_utf8(key_char(key), buf);
+}
+
+// After the last column the terminal waits to wrap: where the cursor stands
+// then differs between terminals, so it counts as not known.
+static void advance_cursor(RenderState *st, int col)
+{
+    if (col >= RENDER_COLS - 1)
+        st->cur_row = st->cur_col = -1;
+    else
+        st->cur_col = col + 1;
+}
+
+static void put_cell(Pass *p, int row, int col, uint32_t key)
+{
+    move_to(p, row, col);
+    set_style_for(p, key);
+    char buf[4];
+    size_t len = cp437_utf8(key_char(key), buf);
+    p->out->append(buf, len);
+    p->st->shown[row][col] = key;
+    advance_cursor(p->st, col);
+}
+
+// Length of the run of cells from col on that want the key, not counting
+// cells at its end that already show it (no need to touch those).
+static int run_length(const Pass *p, int row, int col, uint32_t key)
+{
+    int end = col;
+    while (end < RENDER_COLS && wanted(p, row, end) == key)
+        end++;
+    while (end > col && p->st->shown[row][end - 1] == key)
+        end--;
+    return end - col;
+}
+
+static int next_change(const Pass *p, int row, int col)
+{
+    while (col < RENDER_COLS && p->st->shown[row][col] == wanted(p, row, col))
+        col++;
+    return col;
+}
+
+// A long run of one blank is erased (ECH, or EL up to the last column when
+// the terminal is exactly 80 wide): the erase takes the background in
+// effect. Returns 1 when it did so.
+static int try_erase(Pass *p, int row, int col, uint32_t key)
+{
+    int n = run_length(p, row, col, key);
+    int to_eol = (col + n == RENDER_COLS && p->caps->term_cols == RENDER_COLS);
+    int cost = to_eol ? 3 : 3 + (n == 1 ? 0 : digits(n));
+    int after = next_change(p, row, col + n);
+    if (after < RENDER_COLS)
+        cost += column_move_cost(col, after) - (after == col + n ? 0 : column_move_cost(col + n, after));
+    if (cost >= n)
+        return 0;
+    move_to(p, row, col);
+    set_style_for(p, key);
+    if (to_eol)
+        p->out->append("\x1b[K");
+    else
+        put_csi_count(p->out, n, 'X');
+    for (int i = 0; i < n; i++)
+        p->st->shown[row][col + i] = key;
+    return 1;
+}
+
+// The cell just written starts a run of the same key: REP repeats it.
+static void try_repeat(Pass *p, int row, int col, uint32_t key)
+{
+    if (!p->caps->repeat || col >= RENDER_COLS - 1)
+        return;
+    int n = run_length(p, row, col + 1, key);
+    if (n < 2 || 3 + digits(n) >= n * glyph_length(key))
+        return;
+    put_csi_count(p->out, n, 'b');
+    for (int i = 1; i <= n; i++)
+        p->st->shown[row][col + i] = key;
+    advance_cursor(p->st, col + n);
+}
+
+// Re-sending the unchanged cells of a short gap is cheaper than moving over
+// them when they need no SGR of their own.
+static int gap_is_cheaper(Pass *p, int row, int to)
+{
+    RenderState *st = p->st;
+    if (st->cur_row != row || st->cur_col < 0 || st->cur_col >= to)
+        return 0;
+    int bytes = 0;
+    for (int c = st->cur_col; c < to; c++) {
+        uint32_t key = st->shown[row][c];
+        if (key == RENDER_UNKNOWN || !style_fits(st, key))
+            return 0;
+        bytes += glyph_length(key);
+    }
+    return bytes < column_move_cost(st->cur_col, to);
+}
+
+static void draw_row(Pass *p, int row)
+{
+    int col = next_change(p, row, 0);
+    while (col < RENDER_COLS) {
+        uint32_t key = wanted(p, row, col);
+        if (!(key_is_blank(key) && try_erase(p, row, col, key))) {
+            if (gap_is_cheaper(p, row, col))
+                for (int c = p->st->cur_col; c < col; c++)
+                    put_cell(p, row, c, p->st->shown[row][c]);
+            put_cell(p, row, col, key);
+            try_repeat(p, row, col, key);
+        }
+        col = next_change(p, row, col + 1);
+    }
+}
+
+// ---- cursor ------------------------------------------------------------------
+
+static void place_cursor(Pass *p)
+{
+    const RenderFrame *f = p->frame;
+    RenderState *st = p->st;
+    int visible = !(f->cursor_start & 0x20) && f->cursor_row < f->rows &&
+                  f->cursor_col < RENDER_COLS;
+    if (!visible) {
+        if (st->cursor_visible != 0)
+            p->out->append("\x1b[?25l");
+        st->cursor_visible = 0;
+        return;
+    }
+    // Shapes that start in the upper part of the cell are the block of the
+    // insert mode; the rest are underlines.
+    int block = (f->cursor_start & 0x1F) < 4;
+    if (st->cursor_block != block)
+        p->out->append(block ? "\x1b[1 q" : "\x1b[3 q");
+    st->cursor_block = block;
+    move_to(p, f->cursor_row, f->cursor_col);
+    if (st->cursor_visible != 1)
+        p->out->append("\x1b[?25h");
+    st->cursor_visible = 1;
+}
+
+void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *frame,
+                  std::string *out)
+{
+    Pass p = {st, caps, frame, out};
+    size_t start = out->size();
+    if (caps->sync_output)
+        out->append("\x1b[?2026h");
+    size_t body = out->size();
+    if (frame->rows != st->rows) {
+        // Rows that the new line count no longer covers must not stay.
+        if (st->rows > frame->rows) {
+            out->append("\x1b[0m\x1b[2J");
+            render_invalidate(st);
+        }
+        st->rows = frame->rows;
+    }
+    for (int row = 0; row < frame->rows; row++)
+        draw_row(&p, row);
+    place_cursor(&p);
+    if (out->size() == body)
+        out->resize(start);
+    else if (caps->sync_output)
+        out->append("\x1b[?2026l");
+}
+
+// ---- guard -------------------------------------------------------------------
+
+// Length of the escape sequence at s[i], or 0 when it is not one we send:
+// a CSI (parameters, intermediates, final byte) or ESC = / ESC >.
+static size_t sequence_length(const std::string &s, size_t i)
+{
+    if (i + 1 >= s.size())
+        return 0;
+    unsigned char next = (unsigned char)s[i + 1];
+    if (next == '=' || next == '>')
+        return 2;
+    if (next != '[')
+        return 0;
+    size_t j = i + 2;
+    while (j < s.size() && (unsigned char)s[j] >= 0x30 && (unsigned char)s[j] <= 0x3F)
+        j++;
+    while (j < s.size() && (unsigned char)s[j] >= 0x20 && (unsigned char)s[j] <= 0x2F)
+        j++;
+    if (j < s.size() && (unsigned char)s[j] >= 0x40 && (unsigned char)s[j] <= 0x7E)
+        return j + 1 - i;
+    return 0;
+}
+
+// Length of a well-formed UTF-8 character at s[i] that is not a C1
+// control, or 0.
+static size_t utf8_length(const std::string &s, size_t i)
+{
+    unsigned char lead = (unsigned char)s[i];
+    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || lead == 0xC0 || lead == 0xC1 || i + len > s.size())
+        return 0;
+    for (size_t k = 1; k < len; k++)
+        if (((unsigned char)s[i + k] & 0xC0) != 0x80)
+            return 0;
+    if (lead == 0xC2 && (unsigned char)s[i + 1] < 0xA0)
+        return 0;
+    return len;
+}
+
+int render_guard(std::string *out)
+{
+    std::string &s = *out;
+    int replaced = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = (unsigned char)s[i];
+        size_t len = b == 0x1B ? sequence_length(s, i)
+                     : (b < 0x20 || b == 0x7F) ? 0 : utf8_length(s, i);
+        if (len == 0) {
+            s[i] = '?';
+            replaced++;
+            len = 1;
+        }
+        i += len;
+    }
+    return replaced;
+}

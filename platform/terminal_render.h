@@ -1,0 +1,58 @@
+// Turns the visible page of video memory into the bytes an ANSI terminal
+// needs to show it. Knows nothing of file descriptors: it keeps a copy of
+// what the terminal shows and appends to a buffer only what must change.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int RENDER_ROWS = 50;
+constexpr int RENDER_COLS = 80;
+
+// What the terminal can do, found out at start-up.
+struct RenderCaps {
+    int truecolor;   // 24-bit SGR: the exact VGA palette
+    int sync_output; // DEC private mode 2026 wraps each frame
+    int repeat;      // REP (CSI n b) repeats the last character
+    int term_cols;   // width of the terminal; erase-to-end only when it is 80
+};
+
+// One frame to show: video memory laid out as on the PC (character, then
+// attribute, 160 bytes a row) and the hardware cursor.
+struct RenderFrame {
+    const uint8_t *memory;
+    int rows;                   // 1..RENDER_ROWS
+    int mono;                   // mode 7: monochrome attribute meanings
+    int cursor_row, cursor_col; // a row >= rows hides the cursor
+    uint8_t cursor_start, cursor_end; // bit 5 of cursor_start: cursor off
+};
+
+// The terminal as we last left it. A zeroed record followed by
+// render_invalidate is a terminal about which nothing is known.
+struct RenderState {
+    uint32_t shown[RENDER_ROWS][RENDER_COLS]; // cell key on screen, RENDER_UNKNOWN if not known
+    int rows;                                 // rows of the last frame
+    int cur_row, cur_col;                     // terminal cursor, -1 = not known
+    uint16_t sgr;                             // style in effect (fg, bg, blink, underline)
+    int sgr_known;
+    int cursor_visible; // -1 = not known
+    int cursor_block;   // DECSCUSR style in effect: 1 block, 0 underline, -1 not known
+};
+
+constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;
+
+// Forget what the terminal shows: the next frame draws every cell.
+void render_invalidate(RenderState *st);
+
+// Appends to out what brings the terminal from st to frame, and updates st.
+// Appends nothing when the terminal already shows the frame.
+void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *frame,
+                  std::string *out);
+
+// The last line of defence against injected terminal controls: every byte
+// below 0x20, 0x7F and every UTF-8 encoded C1 control that is not part of a
+// well-formed escape sequence is replaced by '?'. Returns the number replaced.
+int render_guard(std::string *out);
+
+// The cell key (glyph and the style it is drawn in) that the renderer uses
+// for a character and attribute; exposed for the tests.
+uint32_t render_cell_key(uint8_t ch, uint8_t attr, int mono);

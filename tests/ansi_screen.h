@@ -1,0 +1,182 @@
+// A small model of an ANSI terminal for the renderer's tests and fuzz
+// target: it applies the writer's output to a grid of cells, so a test can
+// check what a terminal would show rather than the exact bytes. It knows
+// exactly the controls the writer may send; anything else is an error.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct AnsiCell {
+    uint32_t code; // Unicode code point shown
+    int fg, bg;    // PC colour numbers, -1 = terminal default
+    int blink, under;
+};
+
+struct AnsiScreen {
+    int rows, cols;
+    AnsiCell cell[60][132];
+    int row, col, wrap_pending;
+    AnsiCell pen; // style of the next character (code unused)
+    int cursor_visible, cursor_style, sync_depth;
+    uint32_t last_code;
+    std::string error; // first thing the model did not understand
+};
+
+inline void ansi_init(AnsiScreen *s, int rows, int cols)
+{
+    s->rows = rows;
+    s->cols = cols;
+    s->pen = {' ', -1, -1, 0, 0};
+    for (int r = 0; r < 60; r++)
+        for (int c = 0; c < 132; c++)
+            s->cell[r][c] = s->pen;
+    s->row = s->col = s->wrap_pending = 0;
+    s->cursor_visible = 1;
+    s->cursor_style = 0;
+    s->sync_depth = 0;
+    s->last_code = ' ';
+    s->error.clear();
+}
+
+// ANSI colour order back to the PC's.
+inline int ansi_to_pc(int ansi)
+{
+    static const int map[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return map[ansi & 7];
+}
+
+inline int ansi_rgb_to_pc(int r, int g, int b)
+{
+    static const int vga[16][3] = {
+        {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170},
+        {170, 85, 0}, {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85},
+        {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    for (int i = 0; i < 16; i++)
+        if (vga[i][0] == r && vga[i][1] == g && vga[i][2] == b)
+            return i;
+    return -2;
+}
+
+inline void ansi_sgr(AnsiScreen *s, const int *p, int n)
+{
+    if (n == 0) {
+        s->pen = {' ', -1, -1, 0, 0};
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        int v = p[i];
+        if (v == 0) s->pen = {' ', -1, -1, 0, 0};
+        else if (v >= 30 && v <= 37) s->pen.fg = ansi_to_pc(v - 30);
+        else if (v >= 90 && v <= 97) s->pen.fg = ansi_to_pc(v - 90) + 8;
+        else if (v >= 40 && v <= 47) s->pen.bg = ansi_to_pc(v - 40);
+        else if (v == 5 || v == 25) s->pen.blink = v == 5;
+        else if (v == 4 || v == 24) s->pen.under = v == 4;
+        else if ((v == 38 || v == 48) && i + 4 < n && p[i + 1] == 2) {
+            int pc = ansi_rgb_to_pc(p[i + 2], p[i + 3], p[i + 4]);
+            (v == 38 ? s->pen.fg : s->pen.bg) = pc;
+            i += 4;
+        } else
+            s->error = "unknown SGR " + std::to_string(v);
+    }
+}
+
+inline void ansi_put(AnsiScreen *s, uint32_t code)
+{
+    if (s->wrap_pending) {
+        s->wrap_pending = 0;
+        s->col = 0;
+        if (s->row < s->rows - 1)
+            s->row++;
+    }
+    AnsiCell c = s->pen;
+    c.code = code;
+    s->cell[s->row][s->col] = c;
+    s->last_code = code;
+    if (s->col == s->cols - 1)
+        s->wrap_pending = 1;
+    else
+        s->col++;
+}
+
+inline void ansi_erase(AnsiScreen *s, int row, int from, int to)
+{
+    for (int c = from; c < to && c < s->cols; c++)
+        s->cell[row][c] = {' ', -1, s->pen.bg, 0, 0};
+}
+
+inline void ansi_csi(AnsiScreen *s, char priv, const int *p, int n, char inter, char final)
+{
+    int a = n > 0 && p[0] > 0 ? p[0] : 1;
+    if (priv == '?' && (final == 'h' || final == 'l')) {
+        if (p[0] == 25) s->cursor_visible = final == 'h';
+        else if (p[0] == 2026) s->sync_depth += final == 'h' ? 1 : -1;
+        else s->error = "unknown mode";
+        return;
+    }
+    if (priv || (inter && !(inter == ' ' && final == 'q'))) {
+        s->error = "unknown private sequence";
+        return;
+    }
+    if (final != 'm' && final != 'b' && final != 'q')
+        s->wrap_pending = 0;
+    switch (final) {
+    case 'H': s->row = a - 1; s->col = (n > 1 && p[1] > 0 ? p[1] : 1) - 1; break;
+    case 'G': s->col = a - 1; break;
+    case 'C': s->col += a; break;
+    case 'D': s->col -= a; break;
+    case 'X': ansi_erase(s, s->row, s->col, s->col + a); break;
+    case 'K': ansi_erase(s, s->row, s->col, s->cols); break;
+    case 'J':
+        for (int r = 0; r < s->rows; r++)
+            ansi_erase(s, r, 0, s->cols);
+        break;
+    case 'b':
+        for (int i = 0; i < a; i++)
+            ansi_put(s, s->last_code);
+        break;
+    case 'm': ansi_sgr(s, p, n); break;
+    case 'q': s->cursor_style = a; break;
+    default: s->error = std::string("unknown CSI final ") + final;
+    }
+    if (s->row < 0 || s->row >= s->rows || s->col < 0 || s->col >= s->cols)
+        s->error = "cursor moved off the screen";
+}
+
+// Applies bytes; returns 0 as soon as something is not understood.
+inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
+{
+    size_t i = 0, n = bytes.size();
+    while (i < n && s->error.empty()) {
+        unsigned char b = (unsigned char)bytes[i];
+        if (b == 0x1B && i + 1 < n && bytes[i + 1] == '[') {
+            size_t j = i + 2;
+            char priv = 0, inter = 0;
+            if (j < n && (bytes[j] == '?' || bytes[j] == '>' || bytes[j] == '<'))
+                priv = bytes[j++];
+            int p[16] = {0}, np = 0, have = 0;
+            for (; j < n && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';'); j++) {
+                if (bytes[j] == ';') { np++; have = 1; continue; }
+                if (np < 16) p[np] = p[np] * 10 + (bytes[j] - '0');
+                have = 1;
+            }
+            if (have) np++;
+            if (j < n && bytes[j] == ' ') inter = bytes[j++];
+            if (j >= n) { s->error = "cut sequence"; break; }
+            ansi_csi(s, priv, p, np < 16 ? np : 16, inter, bytes[j]);
+            i = j + 1;
+        } else if (b < 0x20 || b == 0x7F) {
+            s->error = "raw control byte " + std::to_string(b);
+        } else {
+            uint32_t code = b;
+            int len = 1;
+            if (b >= 0xF0) { code = b & 0x07; len = 4; }
+            else if (b >= 0xE0) { code = b & 0x0F; len = 3; }
+            else if (b >= 0xC0) { code = b & 0x1F; len = 2; }
+            for (int k = 1; k < len && i + k < n; k++)
+                code = code << 6 | (bytes[i + k] & 0x3F);
+            ansi_put(s, code);
+            i += len;
+        }
+    }
+    return s->error.empty();
+}

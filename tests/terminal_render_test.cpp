@@ -1,0 +1,312 @@
+// The ANSI writer: what it sends after a change, and what a terminal shows
+// once it has applied the bytes.
+#include "platform/terminal_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/cp437.h"
+#include "tests/ansi_screen.h"
+
+namespace {
+
+struct Screen {
+    uint8_t memory[RENDER_ROWS * 160];
+    RenderFrame frame;
+    RenderState state;
+    RenderCaps caps;
+    std::string out;
+
+    explicit Screen(int rows = 25, int mono = 0)
+    {
+        fill('.', 0x07);
+        frame = {memory, rows, mono, 99, 0, 0x06, 0x07};
+        std::memset(&state, 0, sizeof state);
+        render_invalidate(&state);
+        caps = {0, 0, 0, 100};
+    }
+    void fill(uint8_t ch, uint8_t attr)
+    {
+        for (int i = 0; i < RENDER_ROWS * 80; i++) {
+            memory[2 * i] = ch;
+            memory[2 * i + 1] = attr;
+        }
+    }
+    void set(int row, int col, uint8_t ch, uint8_t attr)
+    {
+        memory[row * 160 + col * 2] = ch;
+        memory[row * 160 + col * 2 + 1] = attr;
+    }
+    std::string render()
+    {
+        out.clear();
+        render_frame(&state, &caps, &frame, &out);
+        return out;
+    }
+};
+
+// The look a cell must have on the terminal, worked out independently of
+// the writer.
+AnsiCell expected_cell(uint8_t ch, uint8_t attr, int mono)
+{
+    AnsiCell c = {cp437_to_unicode[ch], attr & 15, (attr >> 4) & 7, attr >> 7, 0};
+    if (mono) {
+        if ((attr & 0x77) == 0)
+            c = {' ', 0, 0, 0, 0};
+        else if ((attr & 0x77) == 0x70)
+            c = {c.code, 0, 7, attr >> 7, 0};
+        else
+            c = {c.code, 7 | (attr & 8), 0, attr >> 7, (attr & 7) == 1};
+    }
+    return c;
+}
+
+// Reports the first cell where the model terminal differs from the frame.
+std::string first_difference(const AnsiScreen &term, const Screen &s)
+{
+    for (int r = 0; r < s.frame.rows; r++)
+        for (int c = 0; c < 80; c++) {
+            const uint8_t *m = s.memory + r * 160 + c * 2;
+            AnsiCell want = expected_cell(m[0], m[1], s.frame.mono);
+            const AnsiCell &got = term.cell[r][c];
+            int blank = want.code == ' ' && !want.under;
+            bool same = got.code == want.code && got.bg == want.bg &&
+                        (blank || (got.fg == want.fg && got.blink == want.blink &&
+                                   got.under == want.under));
+            if (!same)
+                return "row " + std::to_string(r) + " col " + std::to_string(c) + " char " +
+                       std::to_string(m[0]) + " attr " + std::to_string(m[1]);
+        }
+    return "";
+}
+
+// A screen of '.' in light grey on black, already on the terminal.
+Screen painted(int rows = 25, int mono = 0)
+{
+    Screen s(rows, mono);
+    s.render();
+    return s;
+}
+
+TEST(RenderDiff, SecondFrameOfSamePictureSendsNothing)
+{
+    Screen s = painted();
+    EXPECT_EQ(s.render(), "");
+    s.caps.sync_output = 1;
+    EXPECT_EQ(s.render(), "") << "no empty synchronized-output pair either";
+}
+
+TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
+{
+    struct Case {
+        const char *name;
+        int cells[3][2]; // (row, col) changed to 'A', 'B', 'C'; -1 ends
+        const char *expected;
+    } cases[] = {
+        {"one cell", {{5, 10}, {-1}}, "\x1b[6;11HA"},
+        {"home", {{0, 0}, {-1}}, "\x1b[HA"},
+        {"first column", {{3, 0}, {-1}}, "\x1b[4HA"},
+        {"adjacent cells", {{5, 10}, {5, 11}, {-1}}, "\x1b[6;11HAB"},
+        {"jump right", {{5, 10}, {5, 20}, {-1}}, "\x1b[6;11HA\x1b[9CB"},
+        {"short jump", {{5, 10}, {5, 12}, {-1}}, "\x1b[6;11HA.B"},
+        {"new row", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[7;11HB"},
+        {"after last column", {{5, 79}, {6, 0}, {-1}}, "\x1b[6;80HA\x1b[7HB"},
+        {"long jump", {{5, 1}, {5, 78}, {-1}}, "\x1b[6;2HA\x1b[79GB"},
+    };
+    for (const Case &c : cases) {
+        Screen s = painted();
+        for (int i = 0; i < 3 && c.cells[i][0] >= 0; i++)
+            s.set(c.cells[i][0], c.cells[i][1], (uint8_t)('A' + i), 0x07);
+        EXPECT_EQ(s.render(), c.expected) << c.name;
+    }
+}
+
+TEST(RenderSgr, HoldsOnlyWhatChanged)
+{
+    struct Case {
+        uint8_t first, second; // attributes of two adjacent changed cells
+        const char *expected;
+    } cases[] = {
+        {0x07, 0x0F, "A\x1b[97mB"},
+        {0x07, 0x1F, "A\x1b[97;44mB"},
+        {0x1F, 0x17, "\x1b[97;44mA\x1b[37mB"},
+        {0x07, 0x87, "A\x1b[5mB"},
+        {0x87, 0x07, "\x1b[5mA\x1b[25mB"},
+        {0x07, 0x04, "A\x1b[31mB"},
+        {0x07, 0x01, "A\x1b[34mB"},
+        {0x07, 0x06, "A\x1b[33mB"},
+        {0x07, 0x0E, "A\x1b[93mB"},
+        {0x07, 0x70, "A\x1b[30;47mB"},
+    };
+    for (const auto &c : cases) {
+        Screen s = painted();
+        s.set(2, 4, 'A', c.first);
+        s.set(2, 5, 'B', c.second);
+        EXPECT_EQ(s.render(), "\x1b[3;5H" + std::string(c.expected))
+            << std::hex << int(c.first) << " then " << int(c.second);
+    }
+}
+
+TEST(RenderSgr, BlankNeedsOnlyItsBackground)
+{
+    Screen s = painted();
+    s.set(2, 4, 'A', 0x1F);
+    s.set(2, 5, ' ', 0x1E); // same background, other foreground: no SGR
+    s.set(2, 6, ' ', 0x4F); // other background: only the background changes
+    EXPECT_EQ(s.render(), "\x1b[3;5H\x1b[97;44mA \x1b[41m ");
+}
+
+TEST(RenderMono, AttributesKeepTheirMonochromeMeaning)
+{
+    struct Case {
+        uint8_t attr;
+        const char *expected; // after the cell at (0, 0), drawn in 0x07
+    } cases[] = {
+        {0x07, "A"},
+        {0x02, "A"}, // any other foreground is normal text
+        {0x0F, "\x1b[97mA"},
+        {0x70, "\x1b[30;47mA"},
+        {0x01, "\x1b[4mA"},
+        {0x09, "\x1b[97;4mA"},
+        {0x87, "\x1b[5mA"},
+        {0x00, " "}, // invisible: the character is not shown
+        {0x80, " "},
+    };
+    for (const auto &c : cases) {
+        Screen s = painted(25, 1);
+        s.set(0, 0, 'A', c.attr);
+        EXPECT_EQ(s.render(), "\x1b[H" + std::string(c.expected)) << std::hex << int(c.attr);
+    }
+}
+
+TEST(RenderColour, TrueColourUsesTheVgaPalette)
+{
+    Screen s;
+    s.caps.truecolor = 1;
+    s.fill(' ', 0x16); // brown on blue
+    s.set(0, 0, 'A', 0x16);
+    std::string out = s.render();
+    EXPECT_NE(out.find("38;2;170;85;0"), std::string::npos) << "brown foreground";
+    EXPECT_NE(out.find("48;2;0;0;170"), std::string::npos) << "blue background";
+}
+
+TEST(RenderCursor, FollowsTheMachineCursor)
+{
+    Screen s = painted();
+    s.frame.cursor_row = 4;
+    s.frame.cursor_col = 7;
+    s.frame.cursor_start = 0;
+    s.frame.cursor_end = 7;
+    EXPECT_EQ(s.render(), "\x1b[1 q\x1b[5;8H\x1b[?25h") << "insert mode: block";
+    s.frame.cursor_start = 6;
+    EXPECT_EQ(s.render(), "\x1b[3 q") << "overtype mode: underline, nothing else";
+    s.frame.cursor_row = 25;
+    EXPECT_EQ(s.render(), "\x1b[?25l") << "parked below the last row";
+    s.frame.cursor_row = 3;
+    s.frame.cursor_start = 0x26;
+    EXPECT_EQ(s.render(), "") << "switched off through the shape";
+}
+
+TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
+{
+    Screen s = painted();
+    for (int c = 0; c < 80; c++)
+        s.set(3, c, ' ', 0x10);
+    EXPECT_EQ(s.render(), "\x1b[4H\x1b[44m\x1b[80X");
+    s.caps.term_cols = 80;
+    for (int c = 10; c < 80; c++)
+        s.set(4, c, ' ', 0x10);
+    EXPECT_EQ(s.render(), "\x1b[5;11H\x1b[K") << "to the end of an 80-column terminal";
+
+    s.caps.repeat = 1;
+    for (int c = 0; c < 30; c++)
+        s.set(6, c, 0xC4, 0x17);
+    EXPECT_EQ(s.render(), "\x1b[7H\xe2\x94\x80\x1b[29b") << "the style in effect fits";
+}
+
+TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
+{
+    std::mt19937 rng(1234);
+    for (int variant = 0; variant < 8; variant++) {
+        Screen s(variant & 4 ? 50 : 25, variant & 1);
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100};
+        AnsiScreen term;
+        ansi_init(&term, 50, s.caps.term_cols);
+        for (int frame = 0; frame < 40; frame++) {
+            // Rectangles of one cell value, as windows and bars are drawn.
+            for (int k = 0; k < 6; k++) {
+                int r0 = rng() % s.frame.rows, c0 = rng() % 80;
+                int h = 1 + rng() % 12, w = 1 + rng() % 80;
+                uint8_t ch = (uint8_t)(rng() % 4 == 0 ? ' ' : rng()), attr = (uint8_t)rng();
+                for (int r = r0; r < r0 + h && r < s.frame.rows; r++)
+                    for (int c = c0; c < c0 + w && c < 80; c++)
+                        s.set(r, c, ch, attr);
+            }
+            s.frame.cursor_row = rng() % 30;
+            s.frame.cursor_col = rng() % 80;
+            ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error << " variant " << variant;
+            ASSERT_EQ(first_difference(term, s), "") << "variant " << variant << " frame " << frame;
+            EXPECT_EQ(term.sync_depth, 0);
+        }
+    }
+}
+
+TEST(RenderFrame, EveryCellValueLeavesNoRawControl)
+{
+    Screen s(50);
+    s.caps.truecolor = 1;
+    AnsiScreen term;
+    ansi_init(&term, 50, 100);
+    for (int attr_base = 0; attr_base < 256; attr_base += 8) {
+        for (int i = 0; i < 50 * 80; i++)
+            s.set(i / 80, i % 80, (uint8_t)i, (uint8_t)(attr_base + i / 256 % 8));
+        std::string out = s.render();
+        std::string guarded = out;
+        ASSERT_EQ(render_guard(&guarded), 0) << "attributes from " << attr_base;
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        ASSERT_EQ(first_difference(term, s), "");
+    }
+    // The glyphs that stand for control characters.
+    EXPECT_EQ(term.cell[0][4].code, 0x2666u);
+    EXPECT_EQ(term.cell[0][0x1B].code, 0x2190u);
+}
+
+TEST(RenderFrame, FewerRowsClearTheRowsNoLongerUsed)
+{
+    Screen s = painted(50);
+    s.frame.rows = 25;
+    AnsiScreen term;
+    ansi_init(&term, 50, 100);
+    for (int r = 0; r < 50; r++)
+        term.cell[r][0].code = 'x';
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    EXPECT_EQ(term.cell[30][0].code, (uint32_t)' ');
+    EXPECT_EQ(first_difference(term, s), "");
+}
+
+TEST(RenderGuard, OnlyOurOwnSequencesPass)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"\x1b[1;2H\x1b[?2026h\x1b[3 q", "\x1b[1;2H\x1b[?2026h\x1b[3 q"},
+        {"a\x1b" "b", "a?b"},
+        {"\x07x\x7f", "?x?"},
+        {"\x1b[12", "?[12"},
+        {"\x1b[1\x07m", "?[1?m"},
+        {"\xc2\x9b" "1m", "??1m"},
+        {"\x9b", "?"},
+        {"\xc3\xa9\xe2\x99\xa6", "\xc3\xa9\xe2\x99\xa6"},
+        {"\xe2\x99", "??"},
+    };
+    for (const auto &c : cases) {
+        std::string s = c.in;
+        render_guard(&s);
+        EXPECT_EQ(s, c.out) << "input " << testing::PrintToString(std::string(c.in));
+    }
+}
+
+} // namespace
