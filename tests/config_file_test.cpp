@@ -1,0 +1,514 @@
+// The configuration file: format, load, save, backup and every failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "config/config.h"
+#include "config/config_file.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "config/text_copy.h"
+#include "platform/faults.h"
+#include "platform/memory.h"
+#include "toolkit/error_report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+typedef std::pair<int, std::string> Report;
+std::vector<Report> reports; // what report_error was asked to show
+
+void record_report(int kind, const char *text)
+{
+    reports.emplace_back(kind, text);
+}
+
+const Report read_error{1, "Cfg read error"};
+const Report write_error{1, "Write error"};
+const Report memory_shortage{1, "Memory shortage, update ignored"};
+
+std::string slurp(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spill(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One record: type, little-endian length, payload.
+std::string rec(int type, const std::string &payload)
+{
+    std::string r(1, (char)type);
+    r += (char)(payload.size() & 0xFF);
+    r += (char)(payload.size() >> 8);
+    return r + payload;
+}
+
+const std::string header = rec(0x80, std::string("\x94\x01\x00", 3));
+const std::string end_record = rec(0xFF, "");
+
+// Splits a file into its records: (type, payload).
+std::vector<std::pair<int, std::string>> records_of(const std::string &file)
+{
+    std::vector<std::pair<int, std::string>> records;
+    size_t at = 0;
+    while (at + 3 <= file.size()) {
+        size_t length = (unsigned char)file[at + 1] | (unsigned char)file[at + 2] << 8;
+        records.emplace_back((unsigned char)file[at], file.substr(at + 3, length));
+        at += 3 + length;
+    }
+    return records;
+}
+
+class ConfigFile : public ::testing::Test {
+protected:
+    fs::path home;      // where the test started
+    fs::path directory; // a fresh directory per test, made current
+
+    void SetUp() override
+    {
+        home = fs::current_path();
+        char pattern[] = "/tmp/mrvncfg-cfgtest-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        fs::current_path(directory);
+        reports.clear();
+        report_error_hook = record_report;
+        fault_reset();
+        memset(config.startup_args, 0, sizeof config.startup_args);
+        memset(quick_lines, 0, sizeof quick_lines);
+        current_file_name[0] = 0;
+        set_defaults();
+    }
+    void TearDown() override
+    {
+        fault_reset();
+        free_lists();
+        report_error_hook = nullptr;
+        fs::current_path(home);
+        fs::remove_all(directory);
+    }
+
+    // Names of the files in the test directory, dot files included.
+    std::vector<std::string> files()
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::recursive_directory_iterator(directory))
+            if (entry.is_regular_file())
+                names.push_back(fs::relative(entry.path(), directory).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+int list_length(const KeyBinding *binding)
+{
+    int count = 0;
+    for (; binding; binding = binding->next)
+        count++;
+    return count;
+}
+
+void expect_defaults_installed()
+{
+    EXPECT_EQ(config.binding_count, 48);
+    EXPECT_EQ(list_length(config.bindings), 48);
+    EXPECT_EQ(config.override_count, 11);
+    EXPECT_STREQ(config.banner, "The Quarvel Hennick ");
+    EXPECT_STREQ(config.sort_labels[0], "eXtension-name");
+}
+
+TEST_F(ConfigFile, SaveAfterStartHoldsTheTables)
+{
+    ASSERT_EQ(save_config("SETUP"), 1);
+    EXPECT_TRUE(reports.empty());
+    std::string file = slurp("SETUP.CFG");
+    EXPECT_EQ(file.size(), 6117u);
+    EXPECT_EQ(file.substr(0, 6), std::string("\x80\x03\x00\x94\x01\x00", 6));
+    EXPECT_EQ(file.substr(file.size() - 3), std::string("\xFF\x00\x00", 3));
+
+    auto records = records_of(file);
+    ASSERT_EQ(records.size(), 60u);
+    const int types[] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89};
+    const size_t sizes[] = {3, 1, 20, 240, 240, 240, 240, 42, 143, 500};
+    for (int i = 0; i < 10; i++) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(records[i].first, types[i]);
+        EXPECT_EQ(records[i].second.size(), sizes[i]);
+    }
+    size_t binding_bytes = 0;
+    for (int i = 10; i < 58; i++) {
+        EXPECT_EQ(records[i].first, 0x8A) << "record " << i + 1;
+        binding_bytes += 3 + records[i].second.size();
+    }
+    EXPECT_EQ(binding_bytes, 4391u);
+    EXPECT_EQ(records[58], std::make_pair(0x8B, std::string("The Quarvel Hennick \0", 21)));
+    EXPECT_EQ(records[59].first, 0xFF);
+
+    // Binding 1: flags, key, label, empty matchlist, command set, help text.
+    const std::string &first = records[10].second;
+    ASSERT_EQ(first.size(), 259u);
+    EXPECT_EQ(first.substr(0, 6), std::string("\0\0\0\0\x20\x04", 6));
+    EXPECT_EQ(first.substr(6, 20), std::string("Select all entries\0\0", 20));
+    EXPECT_EQ(first.substr(26, 13), std::string("\x0B\x00sel @ *.*\0\0", 13));
+    EXPECT_EQ(first.substr(39, 2), std::string("\xDA\x00", 2)); // 218
+    EXPECT_EQ(first.substr(41, 2), std::string(" \0", 2));
+    EXPECT_EQ(first.substr(first.size() - 2), std::string("\0\0", 2));
+    EXPECT_EQ(records[8].second.substr(0, 9), std::string("\x0B\x00\x04\x00\x00\x00" "cls", 9));
+}
+
+// A configuration that uses every corner of the format: bytes behind the
+// NULs, full-length fields, absent LineLists, big texts, odd keystrokes.
+void build_rich_configuration()
+{
+    for (int slot = 0; slot < 8; slot++)
+        memset(config.display_labels[slot] + 20, 'a' + slot, 9); // bytes behind the NUL
+    memset(config.startup_args, 'S', 67);
+    config.startup_args[67] = 0;
+    for (int i = 0; i < QUICK_LINES_SIZE; i++)
+        quick_lines[i] = (uint8_t)(i * 7 + 3);
+    quick_lines[0] = 'q';
+    quick_lines[1] = 0;
+    quick_lines[2] = 0;
+    strcpy(config.banner, "12345678901234567890123456789012");
+    config.default_command_flags = 0xDEADBEEF;
+    KeyBinding *first = config.bindings;
+    far_free(first->command_set);
+    first->command_set = nullptr; // an absent LineList is written as an empty one
+    first->keystroke = 0xFFFD;
+    first->flags = 0xFFFFFFFF;
+    KeyBinding *last = first;
+    while (last->next)
+        last = last->next;
+    KeyBinding *big = new_binding();
+    std::string lines;
+    for (int i = 0; i < 500; i++)
+        lines += "line " + std::to_string(i) + '\0';
+    copy_text_far(&big->help_text, SHAPE_LINE_LIST, lines.c_str());
+    copy_text_far(&big->command_set, SHAPE_LINE_LIST, "\x01\x02\x7F\xFF");
+    copy_text(&big->label, SHAPE_STRING, "Big");
+    copy_text(&big->matchlist, SHAPE_STRING, "*.A *.B");
+    last->next = big;
+    config.binding_count++;
+}
+
+TEST_F(ConfigFile, LoadThenSaveReproducesWhatTheWriterMade)
+{
+    build_rich_configuration();
+    ASSERT_EQ(save_config("A.CFG"), 1);
+    std::string written = slurp("A.CFG");
+    for (const char *name : {"A.CFG", "B.CFG"}) { // and the copy of the copy
+        free_lists();
+        memset(&config, 0, sizeof config);
+        memset(quick_lines, 0, sizeof quick_lines);
+        ASSERT_EQ(load_config(name), 1);
+        ASSERT_EQ(save_config("B.CFG"), 1);
+        EXPECT_EQ(slurp("B.CFG"), written) << name;
+    }
+    EXPECT_EQ(config.binding_count, 49);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
+{
+    fs::create_directory("CFG.DIR");
+    fs::create_directory("sub");
+    struct Case {
+        const char *name;      // as the user typed it
+        const char *file;      // the file saved and loaded
+        const char *backup;    // what the old file becomes
+        const char *on_load;   // current_file_name after a load
+    };
+    const Case cases[] = {
+        {"SETUP", "SETUP.CFG", "SETUP.BAK", "SETUP.CFG"},
+        {"SETUP.", "SETUP.", "SETUP.BAK", "SETUP."},
+        {"CFG.DIR\\SETUP", "CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "CFG.DIR\\SETUP"},
+        {"sub/my.conf.x", "sub/my.conf.x", "sub/my.BAK", "sub/my.conf.x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        spill(c.file, "old");
+        ASSERT_EQ(save_config(c.name), 1);
+        EXPECT_STREQ(current_file_name, c.name);
+        EXPECT_EQ(slurp(c.backup), "old");
+        EXPECT_EQ(slurp(c.file).size(), 6117u);
+        ASSERT_EQ(load_config(c.name), 1);
+        EXPECT_STREQ(current_file_name, c.on_load);
+    }
+    EXPECT_TRUE(reports.empty());
+    // Backups lie beside their files and no temporary file is left.
+    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "SETUP.",
+                                                 "SETUP.BAK", "SETUP.CFG", "sub/my.BAK",
+                                                 "sub/my.conf.x"}));
+}
+
+TEST_F(ConfigFile, OlderBackupStaysAndTheFileIsOverwritten)
+{
+    spill("SETUP.CFG", "current");
+    spill("SETUP.BAK", "older");
+    ASSERT_EQ(save_config("SETUP"), 1);
+    EXPECT_EQ(slurp("SETUP.BAK"), "older");
+    EXPECT_EQ(slurp("SETUP.CFG").size(), 6117u);
+}
+
+TEST_F(ConfigFile, OpenFailuresShowTheNameAndInstallDefaults)
+{
+    spill("SMALL.CFG", header + rec(0x8B, std::string("mine\0", 5)) + end_record);
+    ASSERT_EQ(load_config("SMALL"), 1);
+    ASSERT_EQ(config.bindings, nullptr);
+    std::string long_name(36, 'n'); // 40 characters once completed
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"NOPE", "Unable to open NOPE.CFG"},
+        {long_name, "Unable to open " + std::string(21, 'n') + ".CFG"},
+        {std::string(80, 'x'), "Unable to open " + std::string(25, 'x')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        free_lists();
+        EXPECT_EQ(load_config(c.name.c_str()), 0);
+        EXPECT_EQ(reports, (std::vector<Report>{{1, c.text}}));
+        EXPECT_STREQ(current_file_name, "SMALL.CFG");
+        expect_defaults_installed();
+    }
+}
+
+TEST_F(ConfigFile, ShortFilesReportReadErrorOnce)
+{
+    const std::string args = rec(0x81, std::string("-q\0", 3));
+    const std::string quick = rec(0x89, std::string("xdir\0\0", 6));
+    const std::string bindings = rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15));
+    const std::string cases[] = {
+        "",
+        header.substr(0, 2),
+        header.substr(0, 5),
+        header + args + quick + bindings,         // no end record
+        header + args + quick + rec(0xFF, "").substr(0, 2),
+        header + args + quick + std::string("\x8B\x05\x00" "ab", 5), // payload cut short
+    };
+    for (const std::string &bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        reports.clear();
+        memset(config.startup_args, 0, sizeof config.startup_args);
+        memset(quick_lines, 0, sizeof quick_lines);
+        strcpy(config.banner, "before");
+        spill("SHORT.CFG", bytes);
+        EXPECT_EQ(load_config("SHORT"), 0);
+        EXPECT_EQ(reports, std::vector<Report>{read_error});
+        expect_defaults_installed();
+        if (bytes.size() > header.size() + args.size() + quick.size()) {
+            EXPECT_STREQ(config.startup_args, "-q");
+            EXPECT_EQ(memcmp(quick_lines, "xdir\0\0", 6), 0);
+        }
+    }
+}
+
+TEST_F(ConfigFile, PartialFilesChangeOnlyWhatTheyHold)
+{
+    strcpy(config.banner, "kept");
+    strcpy(config.sort_labels[1], "kept too");
+    std::string slot0(30, '\0');
+    memcpy(slot0.data(), "first", 5);
+    spill("PART.CFG", rec(0x80, std::string(700, '\x55')) + rec(0x83, slot0) + end_record);
+    ASSERT_EQ(load_config("PART"), 1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(config.bindings, nullptr);
+    EXPECT_EQ(config.binding_count, 0);
+    EXPECT_EQ(config.overrides, nullptr);
+    EXPECT_EQ(config.override_count, 0);
+    EXPECT_STREQ(config.sort_labels[0], "first");
+    EXPECT_STREQ(config.sort_labels[1], "kept too");
+    EXPECT_STREQ(config.banner, "kept");
+}
+
+TEST_F(ConfigFile, UnknownRecordTypeIsFatal)
+{
+    spill("BAD.CFG", header + rec(0x8C, "x") + end_record);
+    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13), "");
+    // A damaged record is only a read error when it arrives short.
+    spill("BAD.CFG", header + "\x8C\x09\x00" "x");
+    EXPECT_EQ(load_config("BAD"), 0);
+    EXPECT_EQ(reports, std::vector<Report>{read_error});
+}
+
+// Records no writer makes: the reader stays inside the payload and the
+// fields, and what it made of them saves and loads back unchanged.
+TEST_F(ConfigFile, HostileRecordsAreHeldToTheirBounds)
+{
+    std::string binding = std::string("\1\0\0\0\x0D\0", 6) + "label" + std::string(1, '\0') +
+                          "*.X" + std::string(1, '\0') + std::string("\x40\x00" "cmd", 5);
+    std::string overrides = std::string("\x09\x00\4\0\0\0", 6) + std::string(20, 'p') +
+                            std::string("\0\5\0", 3);
+    std::string bytes = header + rec(0x81, std::string(100, 'a')) +
+                        rec(0x82, std::string("\7\0\0\0", 4) + std::string(90, 'c')) +
+                        rec(0x83, std::string(300, 'L')) + rec(0x88, overrides) +
+                        rec(0x8A, binding) + rec(0x8A, "\2") + rec(0x8B, std::string(40, 'b')) +
+                        rec(0x82, "\3") + end_record;
+    spill("HOSTILE.CFG", bytes);
+    ASSERT_EQ(load_config("HOSTILE"), 1);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(std::string(config.startup_args), std::string(67, 'a'));
+    EXPECT_EQ(config.default_command_flags, 3u); // the later, shorter record
+    EXPECT_STREQ(config.default_command, "");
+    for (int slot = 0; slot < 8; slot++)
+        EXPECT_EQ(std::string(config.sort_labels[slot]), std::string(29, 'L')) << slot;
+    EXPECT_EQ(std::string(config.banner), std::string(32, 'b'));
+    ASSERT_EQ(config.override_count, 2);
+    EXPECT_EQ(std::string(config.overrides->program_name), std::string(12, 'p'));
+    EXPECT_EQ(config.overrides->next->flags, 5u);
+    ASSERT_EQ(config.binding_count, 2);
+    KeyBinding *first = config.bindings;
+    EXPECT_STREQ(first->label, "label");
+    EXPECT_STREQ(first->matchlist, "*.X");
+    EXPECT_EQ(text_measure(first->command_set, SHAPE_LINE_LIST), 5u); // "cmd" closed
+    EXPECT_EQ(text_measure(first->help_text, SHAPE_LINE_LIST), 1u);
+    EXPECT_EQ(first->next->flags, 2u);
+    EXPECT_STREQ(first->next->label, "");
+
+    ASSERT_EQ(save_config("ONCE.CFG"), 1);
+    ASSERT_EQ(load_config("ONCE.CFG"), 1);
+    ASSERT_EQ(save_config("TWICE.CFG"), 1);
+    EXPECT_EQ(slurp("TWICE.CFG"), slurp("ONCE.CFG"));
+}
+
+TEST_F(ConfigFile, PayloadLongerThanTheBufferIsAReadError)
+{
+    spill("HUGE.CFG", header + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')) + end_record);
+    EXPECT_EQ(load_config("HUGE"), 0);
+    EXPECT_EQ(reports, std::vector<Report>{read_error});
+    expect_defaults_installed();
+    reports.clear();
+    spill("FULL.CFG", header + rec(0x89, std::string(RECORD_PAYLOAD_MAX, 'x')) + end_record);
+    EXPECT_EQ(load_config("FULL"), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ConfigFile, MemoryShortageWhileLoading)
+{
+    ASSERT_EQ(save_config("GOOD"), 1);
+    struct Case {
+        const char *what;
+        int far;  // 1: the far heap fails, 0: the near heap
+        long at;  // on this allocation of the load
+        int bindings;
+        int overrides;
+    };
+    // Near allocations of a default load: 11 override nodes, then per binding
+    // the node, the label and the matchlist.
+    const Case cases[] = {
+        {"an override node", 0, 3, 48, 10},
+        {"a binding node", 0, 12, 47, 11},
+        {"a label", 0, 13, 47, 11},
+        {"a matchlist", 0, 17, 47, 11},
+        {"a command set", 1, 3, 48, 11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        c.far ? fault_far_alloc_at(c.at) : fault_near_alloc_at(c.at);
+        EXPECT_EQ(load_config("GOOD"), 1);
+        fault_reset();
+        EXPECT_EQ(reports, std::vector<Report>{memory_shortage});
+        EXPECT_EQ(config.binding_count, c.bindings);
+        EXPECT_EQ(list_length(config.bindings), c.bindings);
+        EXPECT_EQ(config.override_count, c.overrides);
+    }
+    // The command set of binding 2 went missing: its help text is still its own.
+    KeyBinding *second = config.bindings->next;
+    EXPECT_EQ(second->command_set, nullptr);
+    EXPECT_STREQ(second->help_text, " ---\tALT-SPACE\tSelect/deselect all files with this extension");
+    EXPECT_STREQ(second->next->label, "Select popup window");
+}
+
+TEST_F(ConfigFile, FailedCreateWritesNothing)
+{
+    EXPECT_EQ(save_config("nodir/SETUP"), 0);
+    EXPECT_EQ(reports, (std::vector<Report>{{1, "Unable to open nodir/SETUP.CFG"}}));
+    fault_file_error_at(FAULT_CREATE, 1, 5);
+    reports.clear();
+    spill("SETUP.CFG", "old");
+    EXPECT_EQ(save_config("SETUP"), 0);
+    EXPECT_EQ(reports, (std::vector<Report>{{1, "Unable to open SETUP.CFG"}}));
+    EXPECT_EQ(files(), std::vector<std::string>{"SETUP.CFG"});
+}
+
+// Whichever write of a save comes up short, the old file and its backup
+// stay as they were and the temporary file is gone.
+TEST_F(ConfigFile, ShortWriteAnywhereKeepsTheOldFile)
+{
+    spill("SETUP.CFG", "old file");
+    spill("OTHER.CFG", "other");
+    for (long write = 1; write <= 60; write++) {
+        for (int keep : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "write " << write << " keep " << keep);
+            reports.clear();
+            fault_short_write_at(write, keep);
+            EXPECT_EQ(save_config("SETUP"), 0);
+            fault_reset();
+            EXPECT_EQ(reports, std::vector<Report>{write_error});
+            EXPECT_EQ(slurp("SETUP.CFG"), "old file");
+            EXPECT_EQ(files(), (std::vector<std::string>{"OTHER.CFG", "SETUP.CFG"}));
+        }
+    }
+    EXPECT_STREQ(current_file_name, "SETUP"); // the file was open when the write failed
+}
+
+TEST_F(ConfigFile, FailuresAfterTheLastWriteKeepTheOldFile)
+{
+    struct Case {
+        FaultService service;
+        int backup_exists;
+    };
+    const Case cases[] = {
+        {FAULT_COMMIT, 0}, {FAULT_CLOSE, 0}, {FAULT_REPLACE, 0}, {FAULT_REPLACE, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.service << " backup " << c.backup_exists);
+        fs::remove("SETUP.BAK");
+        if (c.backup_exists)
+            spill("SETUP.BAK", "backup");
+        spill("SETUP.CFG", "old file");
+        reports.clear();
+        fault_file_error_at(c.service, 1, 31);
+        EXPECT_EQ(save_config("SETUP"), 0);
+        fault_reset();
+        EXPECT_EQ(reports, std::vector<Report>{write_error});
+        EXPECT_EQ(slurp("SETUP.CFG"), "old file");
+        std::vector<std::string> expected{"SETUP.CFG"};
+        if (c.backup_exists)
+            expected.insert(expected.begin(), "SETUP.BAK");
+        EXPECT_EQ(files(), expected);
+    }
+}
+
+TEST_F(ConfigFile, BindingTooBigForARecordFailsTheSave)
+{
+    std::string lines;
+    while (lines.size() < RECORD_PAYLOAD_MAX)
+        lines += std::string(60, 'x') + '\0';
+    far_free(config.bindings->help_text);
+    copy_text_far(&config.bindings->help_text, SHAPE_LINE_LIST, lines.c_str());
+    spill("SETUP.CFG", "old file");
+    EXPECT_EQ(save_config("SETUP"), 0);
+    EXPECT_EQ(reports, std::vector<Report>{write_error});
+    EXPECT_EQ(slurp("SETUP.CFG"), "old file");
+}
+
+} // namespace
