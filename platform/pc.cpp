@@ -164,7 +164,12 @@ const uint8_t *pc_visible_page(void)
 
 int pc_text_rows(void)
 {
-    return pc.rows_minus_one + 1;
+    return pc.shown_rows ? pc.shown_rows : pc.rows_minus_one + 1;
+}
+
+void pc_show_rows(int rows)
+{
+    pc.shown_rows = (uint8_t)(rows > 0 && rows <= 50 ? rows : 0);
 }
 
 uint8_t bios_data_byte(uint16_t offset)

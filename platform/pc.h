@@ -37,6 +37,8 @@ struct VirtualPc {
     uint8_t speaker_port;    // port 0x61
 
     uint32_t retrace_phase; // drives the simulated bit 3 of port 0x3DA
+
+    uint8_t shown_rows; // rows the program lays out (0 = as byte 0x0484 says)
 };
 
 extern VirtualPc pc;
@@ -50,9 +52,12 @@ uint8_t bios_data_byte(uint16_t offset);
 uint8_t *video_segment(uint16_t segment);
 
 // For the front ends: the page the display shows (0xB000 in mode 7, else
-// 0xB800) and its number of text rows (byte 0x0484 + 1).
+// 0xB800) and its number of text rows: those the program said it lays out,
+// else byte 0x0484 + 1. A BIOS has no mode for every count the program can
+// be asked to use (24 rows, for an 80 x 24 terminal), hence pc_show_rows.
 const uint8_t *pc_visible_page(void);
 int pc_text_rows(void);
+void pc_show_rows(int rows);
 // Puts a key stroke into the BIOS type-ahead buffer with the shift flags that
 // stood for it; 0 when the buffer is full (the key is lost, as on a PC).
 int pc_push_key(uint16_t bios_pair, uint8_t shift);
