@@ -312,9 +312,10 @@ static int try_erase(Pass *p, int row, int col, uint32_t key)
 }
 
 // The cell just written starts a run of the same key: REP repeats it.
+// Only ASCII: some terminals repeat nothing after a multi-byte character.
 static void try_repeat(Pass *p, int row, int col, uint32_t key)
 {
-    if (!p->caps->repeat || col >= RENDER_COLS - 1)
+    if (!p->caps->repeat || col >= RENDER_COLS - 1 || cp437_to_unicode[key_char(key)] >= 0x80)
         return;
     int n = run_length(p, row, col + 1, key);
     if (n < 2 || 3 + digits(n) >= n * glyph_length(key))
@@ -466,4 +467,51 @@ int render_guard(std::string *out)
         i += len;
     }
     return replaced;
+}
+
+// ---- size notice -----------------------------------------------------------
+
+static void wrap_words(const std::string &text, int width, std::string *lines, int *count, int max)
+{
+    std::string line;
+    size_t at = 0;
+    while (at < text.size() && *count < max) {
+        size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && (int)(line.size() + 1 + word.size()) > width) {
+            lines[(*count)++] = line;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word.substr(0, (size_t)width);
+    }
+    if (!line.empty() && *count < max)
+        lines[(*count)++] = line;
+}
+
+void render_size_notice(int need_rows, int cols, int rows, std::string *out)
+{
+    char first[120];
+    std::snprintf(first, sizeof first,
+                  "MRVNCFG needs a terminal of at least 80 x %d; this one is %d x %d.", need_rows,
+                  cols, rows);
+    const std::string paragraphs[3] = {
+        first,
+        "Please make it larger. On a 24-row terminal, start MRVNCFG with the option -V24.",
+        "Keys are ignored until then.",
+    };
+    std::string lines[40];
+    int count = 0;
+    for (const std::string &p : paragraphs)
+        wrap_words(p, cols < 1 ? 1 : cols, lines, &count, 40);
+    int top = rows > count ? (rows - count) / 2 : 0;
+    for (int i = 0; i < count && top + i < rows; i++) {
+        int left = (cols - (int)lines[i].size()) / 2;
+        out->append("\x1b[");
+        put_number(out, top + i + 1);
+        out->push_back(';');
+        put_number(out, left + 1);
+        out->push_back('H');
+        out->append(lines[i]);
+    }
 }

@@ -56,3 +56,8 @@ int render_guard(std::string *out);
 // The cell key (glyph and the style it is drawn in) that the renderer uses
 // for a character and attribute; exposed for the tests.
 uint32_t render_cell_key(uint8_t ch, uint8_t attr, int mono);
+
+// The notice shown instead of a clipped picture when the terminal is
+// smaller than 80 x need_rows: word-wrapped and centred on a terminal of
+// cols x rows, which the caller has cleared. Plain text and cursor moves.
+void render_size_notice(int need_rows, int cols, int rows, std::string *out);

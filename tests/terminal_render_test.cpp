@@ -222,8 +222,12 @@ TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
 
     s.caps.repeat = 1;
     for (int c = 0; c < 30; c++)
-        s.set(6, c, 0xC4, 0x17);
-    EXPECT_EQ(s.render(), "\x1b[7H\xe2\x94\x80\x1b[29b") << "the style in effect fits";
+        s.set(6, c, '=', 0x17);
+    EXPECT_EQ(s.render(), "\x1b[7H=\x1b[29b") << "the style in effect fits";
+    for (int c = 0; c < 3; c++)
+        s.set(7, c, 0xC4, 0x17);
+    EXPECT_EQ(s.render(), "\x1b[8H\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80")
+        << "no REP after a multi-byte character";
 }
 
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)

@@ -1,0 +1,564 @@
+// The terminal front end: raw mode and the alternate screen on /dev/tty,
+// frames through the ANSI writer, keys through the key decoder, the bell for
+// tones, the real clock, and the signal handlers that give the terminal back.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/frontend.h"
+#include "platform/key_decoder.h"
+#include "platform/pc.h"
+#include "platform/terminal_render.h"
+#include "shell/video.h"
+
+void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diagnostic's view
+
+namespace {
+
+constexpr int ESC_TIMEOUT_MS = 50;    // a lone ESC is the Esc key after this
+constexpr int ANSWER_TIMEOUT_MS = 200; // longest wait for the terminal to answer a query
+
+// Shared with the signal handlers; everything they need is prepared here.
+int tty_fd = -1;                       // /dev/tty, open for the whole run
+struct termios saved_termios;          // the settings found, given back at the end
+struct termios raw_termios;            // ours, taken again after a stop
+volatile sig_atomic_t terminal_active; // set up and not yet given back
+volatile sig_atomic_t stopped_by_us;   // SIGTSTP gave it back; SIGCONT takes it again
+volatile sig_atomic_t resized;         // SIGWINCH came: the main flow reads the size
+volatile sig_atomic_t repaint_all;     // the screen was set up again: draw every cell
+
+struct Bytes {
+    char data[160];
+    size_t len;
+};
+Bytes setup_bytes;      // alternate screen, keypad, key reporting, hidden cursor, clear
+Bytes keys_off_bytes;   // first part of the give-back: the key-reporting modes
+Bytes screen_off_bytes; // second part: attributes, cursor, normal screen
+
+// The main flow's own state.
+int linux_console;                  // no queries; console tones and cursor shapes
+int term_rows = 25, term_cols = 80; // terminal size as last read
+RenderState shown;                  // what the terminal shows
+RenderCaps caps;                    // what the terminal can do
+std::string frame_bytes;            // one frame's output, kept to reuse its room
+KeyDecoder decoder;                 // terminal bytes to PC key strokes
+uint64_t pending_since;             // when the decoder began holding an unfinished sequence
+int notice_for[3];                  // rows needed, terminal width and height of the size notice; [0] = 0: none
+int speaker_on;                     // the bell rings only on the way to on
+
+// ---- signal-safe pieces ----------------------------------------------------
+
+void add(Bytes *b, const char *s)
+{
+    size_t n = std::strlen(s);
+    if (b->len + n <= sizeof b->data) {
+        std::memcpy(b->data + b->len, s, n);
+        b->len += n;
+    }
+}
+
+// Short writes and interrupted writes are carried on; a dead terminal ends it.
+void write_raw(const char *data, size_t len)
+{
+    while (len > 0) {
+        ssize_t n = write(tty_fd, data, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        len -= (size_t)n;
+    }
+}
+
+void write_bytes(const Bytes &b) { write_raw(b.data, b.len); }
+
+// The give-back a signal handler can do: only write, ioctl and tcsetattr.
+// TCSAFLUSH throws away input that arrived, which stands in for the drain.
+void give_back_now(void)
+{
+    if (!terminal_active)
+        return;
+    terminal_active = 0;
+    write_bytes(keys_off_bytes);
+    write_bytes(screen_off_bytes);
+    if (linux_console)
+        ioctl(tty_fd, KIOCSOUND, 0);
+    tcsetattr(tty_fd, TCSAFLUSH, &saved_termios);
+}
+
+void take_terminal(void)
+{
+    tcsetattr(tty_fd, TCSADRAIN, &raw_termios);
+    write_bytes(setup_bytes);
+    terminal_active = 1;
+    repaint_all = 1;
+}
+
+// SIGTERM, SIGHUP, SIGQUIT and the crash signals: installed with
+// SA_RESETHAND and SA_NODEFER, so raising the signal again gets the default
+// action at once (and a core dump where that is the default).
+void on_fatal_signal(int sig)
+{
+    give_back_now();
+    raise(sig);
+}
+
+void on_stop(int sig)
+{
+    int saved_errno = errno;
+    if (terminal_active) {
+        give_back_now();
+        stopped_by_us = 1;
+    }
+    struct sigaction dfl = {}, ours = {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig); // stops here until SIGCONT
+    sigaction(sig, &ours, nullptr);
+    errno = saved_errno;
+}
+
+void on_continue(int)
+{
+    int saved_errno = errno;
+    if (stopped_by_us || terminal_active) {
+        stopped_by_us = 0;
+        take_terminal();
+    }
+    errno = saved_errno;
+}
+
+void on_resize(int) { resized = 1; }
+
+void handle(int sig, void (*handler)(int), int flags)
+{
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+void install_signal_handlers(void)
+{
+    static char alt_stack[64 * 1024]; // lets the crash handler run after a stack overflow
+    stack_t ss = {};
+    ss.ss_sp = alt_stack;
+    ss.ss_size = sizeof alt_stack;
+    sigaltstack(&ss, nullptr);
+    static const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    for (int sig : fatal)
+        handle(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    handle(SIGTSTP, on_stop, 0);
+    handle(SIGCONT, on_continue, SA_RESTART);
+    handle(SIGWINCH, on_resize, 0); // no SA_RESTART: a waiting poll wakes up
+    handle(SIGINT, SIG_IGN, 0);     // Ctrl+C is a key; from outside it is ignored
+}
+
+// ---- set-up ----------------------------------------------------------------
+
+void prepare_bytes(void)
+{
+    add(&setup_bytes, "\x1b[?1049h\x1b=");
+    if (!linux_console)
+        add(&setup_bytes, KEY_REPORTING_ON);
+    add(&setup_bytes, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+
+    // CAN first: it cuts off a sequence that a signal interrupted.
+    add(&keys_off_bytes, "\x18\x1b[?2026l");
+    if (!linux_console)
+        add(&keys_off_bytes, KEY_REPORTING_OFF);
+    add(&keys_off_bytes, "\x1b>");
+
+    add(&screen_off_bytes, "\x1b[0m");
+    // The console has no alternate screen: leave it clean at least.
+    add(&screen_off_bytes, linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J"
+                                         : "\x1b[0 q\x1b[?25h\x1b[?1049l");
+}
+
+void make_raw(void)
+{
+    raw_termios = saved_termios;
+    raw_termios.c_iflag &= ~(tcflag_t)(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK | PARMRK);
+    raw_termios.c_oflag &= ~(tcflag_t)OPOST;
+    raw_termios.c_lflag &= ~(tcflag_t)(ECHO | ICANON | ISIG | IEXTEN);
+    raw_termios.c_cflag |= CS8;
+    raw_termios.c_cc[VMIN] = 1;
+    raw_termios.c_cc[VTIME] = 0;
+}
+
+void read_size(void)
+{
+    struct winsize ws;
+    if (ioctl(tty_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        term_cols = ws.ws_col;
+        term_rows = ws.ws_row;
+    }
+}
+
+int starts_with(const char *s, const char *prefix)
+{
+    return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// REP is left out where a terminal is known or likely not to have it.
+void choose_caps(void)
+{
+    const char *colorterm = std::getenv("COLORTERM");
+    const char *term = std::getenv("TERM");
+    caps.truecolor = colorterm && (!std::strcmp(colorterm, "truecolor") || !std::strcmp(colorterm, "24bit"));
+    caps.repeat = !linux_console && term && !starts_with(term, "linux") &&
+                  !starts_with(term, "screen") && !starts_with(term, "rxvt") &&
+                  !starts_with(term, "vt") && !starts_with(term, "dumb");
+    caps.sync_output = 0; // until the terminal says it has it
+}
+
+// The terminal's size goes into the BIOS data area, so that only a 43- or
+// 50-row terminal starts in those line counts (with the 8-line font they
+// need and, for 43 rows, 350 scan lines).
+void report_size_to_bios(void)
+{
+    int rows = term_rows > 255 ? 255 : term_rows;
+    pc.rows_minus_one = (uint8_t)(rows - 1);
+    if (rows == 43 || rows == 50) {
+        pc.char_height = 8;
+        pc.pending_scan_lines = rows == 43 ? 1 : 2;
+        pc.video_flags = (uint8_t)((pc.video_flags & ~0x90) | (rows == 43 ? 0x00 : 0x10));
+    }
+}
+
+uint64_t clock_ms(clockid_t clock)
+{
+    struct timespec ts;
+    clock_gettime(clock, &ts);
+    return (uint64_t)ts.tv_sec * 1000 + (uint64_t)ts.tv_nsec / 1000000;
+}
+
+// ---- input -------------------------------------------------------------------
+
+void deliver(const DecodedKey *keys, int n)
+{
+    // Keys typed while the size notice hides the picture would act blind.
+    if (notice_for[0])
+        return;
+    for (int i = 0; i < n; i++)
+        pc_push_key(keys[i].bios, keys[i].shift);
+}
+
+void feed(const uint8_t *bytes, size_t n)
+{
+    if (terminal_raw_bytes_hook)
+        terminal_raw_bytes_hook(bytes, n);
+    if (linux_console) {
+        int shift = console_shift_flags(tty_fd);
+        decoder.console_shift = (uint8_t)(shift < 0 ? 0 : shift);
+    }
+    DecodedKey keys[257];
+    while (n > 0) {
+        size_t chunk = n > 256 ? 256 : n;
+        deliver(keys, key_decoder_feed(&decoder, bytes, chunk, keys, (int)chunk + 1));
+        bytes += chunk;
+        n -= chunk;
+    }
+    if (key_decoder_pending(&decoder))
+        pending_since = clock_ms(CLOCK_MONOTONIC);
+}
+
+// The terminal went away: end as on a hang-up.
+void terminal_lost(void) { raise(SIGHUP); }
+
+void read_input(void)
+{
+    uint8_t buf[512];
+    ssize_t n = read(tty_fd, buf, sizeof buf);
+    if (n > 0)
+        feed(buf, (size_t)n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        terminal_lost();
+}
+
+int ms_until_flush(void)
+{
+    int64_t left = (int64_t)(pending_since + ESC_TIMEOUT_MS) - (int64_t)clock_ms(CLOCK_MONOTONIC);
+    return left < 0 ? 0 : (int)left;
+}
+
+void flush_if_stale(void)
+{
+    if (key_decoder_pending(&decoder) && ms_until_flush() == 0) {
+        DecodedKey keys[4];
+        deliver(keys, key_decoder_flush(&decoder, keys, 4));
+    }
+}
+
+// ---- answers to queries ----------------------------------------------------------
+
+// Finds an answer that starts with prefix, goes on with digits, ';' and '$'
+// and ends with final. Returns its position (npos when absent) and length.
+size_t find_answer(const std::string &s, const char *prefix, char final, size_t *len)
+{
+    for (size_t at = s.find(prefix); at != std::string::npos; at = s.find(prefix, at + 1)) {
+        size_t j = at + std::strlen(prefix);
+        while (j < s.size() && (std::strchr("0123456789;$", s[j]) && s[j] != '\0'))
+            j++;
+        if (j < s.size() && s[j] == final) {
+            *len = j + 1 - at;
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+// Reads until the answer ending in final arrives or the time is up; what
+// was read comes back in got.
+void collect_answer(std::string *got, const char *prefix, char final)
+{
+    uint64_t deadline = clock_ms(CLOCK_MONOTONIC) + ANSWER_TIMEOUT_MS;
+    size_t len;
+    while (find_answer(*got, prefix, final, &len) == std::string::npos) {
+        int64_t left = (int64_t)deadline - (int64_t)clock_ms(CLOCK_MONOTONIC);
+        struct pollfd p = {tty_fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, (int)left) <= 0)
+            break;
+        char buf[256];
+        ssize_t n = read(tty_fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got->append(buf, (size_t)n);
+    }
+}
+
+void cut_answer(std::string *s, const char *prefix, char final)
+{
+    size_t len;
+    size_t at = find_answer(*s, prefix, final, &len);
+    if (at != std::string::npos)
+        s->erase(at, len);
+}
+
+// Asks whether synchronized output exists; the device-attributes request
+// after it is answered by every terminal, so its answer ends the wait.
+// Keys typed meanwhile are kept.
+void probe_terminal(void)
+{
+    if (linux_console)
+        return;
+    static const char query[] = "\x1b[?2026$p\x1b[c";
+    write_raw(query, sizeof query - 1);
+    std::string got;
+    collect_answer(&got, "\x1b[?", 'c');
+    size_t len;
+    size_t at = find_answer(got, "\x1b[?2026;", 'y', &len);
+    if (at != std::string::npos) {
+        char mode = got[at + 8];
+        caps.sync_output = mode == '1' || mode == '2';
+    }
+    cut_answer(&got, "\x1b[?2026;", 'y');
+    cut_answer(&got, "\x1b[?", 'c');
+    if (!got.empty())
+        feed((const uint8_t *)got.data(), got.size());
+}
+
+// A status request answered, or the time up: what the terminal still had
+// to say must not reach the shell.
+void drain_input(void)
+{
+    static const char status_request[] = "\x1b[5n";
+    write_raw(status_request, sizeof status_request - 1);
+    std::string got;
+    collect_answer(&got, "\x1b[", 'n');
+}
+
+// ---- output --------------------------------------------------------------------
+
+void send_frame(void)
+{
+    if (frame_bytes.empty())
+        return;
+    render_guard(&frame_bytes);
+    write_raw(frame_bytes.data(), frame_bytes.size());
+    frame_bytes.clear();
+}
+
+void start_over(void)
+{
+    render_invalidate(&shown);
+    frame_bytes.append("\x1b[0m\x1b[H\x1b[2J");
+    notice_for[0] = 0;
+}
+
+void take_flags(void)
+{
+    if (resized) {
+        resized = 0;
+        read_size();
+        start_over();
+    }
+    if (repaint_all) {
+        repaint_all = 0;
+        start_over();
+    }
+}
+
+int presented_rows(void)
+{
+    int rows = screen_rows ? screen_rows : pc_text_rows();
+    return rows < 1 ? 1 : rows > RENDER_ROWS ? RENDER_ROWS : rows;
+}
+
+void show_size_notice(int rows)
+{
+    if (notice_for[0] == rows && notice_for[1] == term_cols && notice_for[2] == term_rows)
+        return;
+    render_invalidate(&shown);
+    frame_bytes.append("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
+    render_size_notice(rows, term_cols, term_rows, &frame_bytes);
+    notice_for[0] = rows;
+    notice_for[1] = term_cols;
+    notice_for[2] = term_rows;
+}
+
+void terminal_present(void)
+{
+    if (!terminal_active)
+        return;
+    take_flags();
+    int rows = presented_rows();
+    if (term_cols < RENDER_COLS || term_rows < rows) {
+        show_size_notice(rows);
+    } else {
+        if (notice_for[0])
+            start_over();
+        RenderFrame f = {pc_visible_page(), rows, pc.video_mode == 7, pc.cursor_row,
+                         pc.cursor_col, pc.cursor_start, pc.cursor_end};
+        caps.term_cols = term_cols;
+        render_frame(&shown, &caps, &f, &frame_bytes);
+    }
+    send_frame();
+}
+
+int terminal_poll_input(int timeout_ms)
+{
+    if (!terminal_active) {
+        poll(nullptr, 0, timeout_ms);
+        return pc.key_count > 0;
+    }
+    int wait = timeout_ms;
+    if (key_decoder_pending(&decoder) && ms_until_flush() < wait)
+        wait = ms_until_flush();
+    struct pollfd p = {tty_fd, POLLIN, 0};
+    if (poll(&p, 1, wait) > 0) {
+        if (p.revents & POLLIN)
+            read_input();
+        else if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+            terminal_lost();
+    }
+    flush_if_stale();
+    return pc.key_count > 0;
+}
+
+uint64_t terminal_now_ms(void) { return clock_ms(CLOCK_MONOTONIC); }
+
+int64_t terminal_local_epoch_seconds(void)
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return (int64_t)now + local.tm_gmtoff;
+}
+
+// The console can play the real frequency; elsewhere the bell rings once
+// for each tone.
+void terminal_speaker(unsigned frequency)
+{
+    int played = linux_console &&
+                 ioctl(tty_fd, KIOCSOUND, frequency ? 1193180 / frequency : 0) == 0;
+    if (!played && frequency && !speaker_on)
+        write_raw("\a", 1);
+    speaker_on = frequency != 0;
+}
+
+void terminal_sleep_ms(int ms)
+{
+    struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void terminal_shutdown(void) { terminal_restore(); }
+
+} // namespace
+
+void terminal_restore(void)
+{
+    if (!terminal_active)
+        return;
+    // A signal in the middle would find half a give-back: hold them.
+    sigset_t hold, old;
+    sigemptyset(&hold);
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH})
+        sigaddset(&hold, sig);
+    sigprocmask(SIG_BLOCK, &hold, &old);
+    write_bytes(keys_off_bytes);
+    drain_input();
+    terminal_active = 0;
+    write_bytes(screen_off_bytes);
+    if (linux_console && speaker_on)
+        ioctl(tty_fd, KIOCSOUND, 0);
+    tcsetattr(tty_fd, TCSADRAIN, &saved_termios);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+int frontend_use_terminal(void)
+{
+    tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty_fd < 0)
+        return 0;
+    if (tcgetattr(tty_fd, &saved_termios) != 0) {
+        close(tty_fd);
+        tty_fd = -1;
+        return 0;
+    }
+    linux_console = console_shift_flags(tty_fd) >= 0;
+    make_raw();
+    prepare_bytes();
+    read_size();
+    choose_caps();
+    key_decoder_init(&decoder, ESC_TIMEOUT_MS);
+    key_decoder_set_linux_console(&decoder, linux_console);
+    render_invalidate(&shown);
+    frontend = {
+        .present = terminal_present,
+        .poll_input = terminal_poll_input,
+        .now_ms = terminal_now_ms,
+        .local_epoch_seconds = terminal_local_epoch_seconds,
+        .speaker = terminal_speaker,
+        .shutdown = terminal_shutdown,
+        .sleep_ms = terminal_sleep_ms,
+    };
+    pc_reset();
+    report_size_to_bios();
+    pc_sync_clock((int)(clock_ms(CLOCK_REALTIME) % 1000));
+    install_signal_handlers();
+    std::atexit(terminal_restore);
+    take_terminal();
+    probe_terminal();
+    return 1;
+}
