@@ -16,6 +16,7 @@
 #include "shell/video.h"
 #include "toolkit/alerts.h"
 #include "toolkit/help_topics.h"
+#include "toolkit/text_editor.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -316,6 +317,36 @@ TEST(HelpViewer, UnknownTopicShowsNothing)
     show_help(HELP_TOPIC_COUNT);
     EXPECT_EQ(headless_script_left(), 1u);
     EXPECT_EQ(headless_screen_text(), text);
+}
+
+TEST(HelpViewer, F1InsideTheEditorComesBackToTheEditPoint)
+{
+    set_up_screen(25);
+    char buffer[68] = "";
+    Window *box = nullptr;
+    std::string before_help;
+    int row = -1, col = -1;
+    headless_push_text("abc");
+    headless_push_check([&] {
+        before_help = headless_screen_text();
+        row = pc.cursor_row;
+        col = pc.cursor_col;
+    });
+    headless_push_named("F1");
+    headless_push_check([&] {
+        EXPECT_NE(headless_screen_text().find("HELP : Morvane Startup"), std::string::npos);
+    });
+    headless_push_named("Esc");
+    headless_push_check([&] {
+        EXPECT_EQ(headless_screen_text(), before_help);
+        EXPECT_EQ(pc.cursor_row, row);
+        EXPECT_EQ(pc.cursor_col, col);
+    });
+    headless_push_named("Esc");
+    edit_text(ED_LIFT, box, 10, 10, 1, 68, 40, "Command Line Parameters", buffer, 6);
+    EXPECT_EQ(headless_script_left(), 0u);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(col, 10 + 1 + 3); // the box's left edge, its frame, three characters
 }
 
 } // namespace
