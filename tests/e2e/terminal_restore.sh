@@ -1,0 +1,104 @@
+#!/bin/bash
+# The terminal is given back intact after a normal end, SIGTERM and SIGHUP;
+# a too small terminal shows the size notice and recovers on resize; frames,
+# colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
+# in a private tmux server.
+set -u
+BIN=${1:?usage: terminal_restore.sh path/to/mrvncfg}
+BIN=$(readlink -f "$BIN")
+
+if ! grep -aq -- '--screen-test' "$BIN"; then
+    echo "SKIP: $BIN has no --screen-test"
+    exit 0
+fi
+
+SERVER=mrvn-$$
+WORK=$(mktemp -d)
+FAILS=0
+cleanup() {
+    tmux -L "$SERVER" kill-server 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+t() { tmux -L "$SERVER" "$@"; }
+fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
+screen_text() { t capture-pane -p -t main; }
+
+# Waits up to 5 s for the pane to show a text.
+wait_for() {
+    for _ in $(seq 50); do
+        screen_text | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "waited in vain for '$1'"
+    screen_text | head -5
+    return 1
+}
+
+alternate_on() { t display -p -t main '#{alternate_on}'; }
+
+program_pid() {
+    local shell_pid
+    shell_pid=$(t display -p -t main '#{pane_pid}')
+    ps -o pid= --ppid "$shell_pid" | tr -d ' ' | head -1
+}
+
+t -f /dev/null new-session -d -s main -x 100 -y 30 "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK bash --norc --noprofile" || exit 1
+t set -s escape-time 0
+t send-keys -t main "PS1='$ '; cd $WORK" Enter
+
+# Starts the screen test after noting the terminal settings; when it ends
+# the settings are noted again and a marker shows.
+start_test() {
+    t send-keys -t main "stty -g > before-$1; '$BIN' --screen-test; stty -g > after-$1; echo END-$1" Enter
+    wait_for "MRVNCFG screen test"
+}
+
+check_given_back() {
+    wait_for "END-$1" || return
+    [ "$(alternate_on)" = 0 ] || fail "$1: still on the alternate screen"
+    cmp -s "$WORK/before-$1" "$WORK/after-$1" || fail "$1: terminal settings changed"
+}
+
+# Normal end, with the picture checked on the way.
+start_test normal
+[ "$(alternate_on)" = 1 ] || fail "the picture is not on the alternate screen"
+picture=$(screen_text)
+for text in "┌─────" "╔═════" "Diamond:░♦" "Arrows:░░←→" "Controls:░←[2J•♪◙⌂¢"; do
+    grep -qF -- "$text" <<<"$picture" || fail "picture lacks '$text'"
+done
+# The row of the sixteen foregrounds on black: blue is ANSI 4, bright yellow 93.
+colours=$(t capture-pane -p -e -t main | sed -n 4p)
+for sgr in $'\e[34m\e[40mB' $'\e[93m\e[40mO'; do
+    grep -qF -- "$sgr" <<<"$colours" || fail "colour $(cat -v <<<"$sgr") missing: $(cat -v <<<"$colours" | cut -c1-160)"
+done
+t send-keys -t main a
+wait_for "Last key: 1E61"
+t send-keys -t main Escape
+check_given_back normal
+
+# Signals from outside.
+for sig in TERM HUP; do
+    start_test "$sig"
+    pid=$(program_pid)
+    if [ -n "$pid" ]; then kill -"$sig" "$pid"; else fail "$sig: no program to signal"; fi
+    check_given_back "$sig"
+done
+
+# Too small, then large enough again.
+start_test small
+t resize-window -t main -x 70 -y 20
+wait_for "needs a terminal of at least 80 x 25; this one is 70 x 20" &&
+    { screen_text | grep -qF -- "-V24" || fail "the notice does not mention -V24"; }
+t resize-window -t main -x 100 -y 30
+wait_for "Diamond:░♦"
+screen_text | grep -qF "needs a terminal" && fail "the notice stayed after the resize"
+t send-keys -t main Escape
+check_given_back small
+
+if [ "$FAILS" -ne 0 ]; then
+    echo "$FAILS check(s) failed"
+    exit 1
+fi
+echo "terminal_restore: all checks passed"
