@@ -259,8 +259,8 @@ uint8_t cp437_of(uint32_t cp)
 
 uint8_t shift_flags_of(int mods)
 {
-    return (uint8_t)(((mods & MOD_SHIFT) ? SHIFT_LEFT : 0) | ((mods & MOD_CTRL) ? SHIFT_CTRL : 0) |
-                     ((mods & MOD_ALT) ? SHIFT_ALT : 0));
+    return (uint8_t)(((mods & MOD_SHIFT) ? KEYFLAG_LEFT_SHIFT : 0) |
+                     ((mods & MOD_CTRL) ? KEYFLAG_CTRL : 0) | ((mods & MOD_ALT) ? KEYFLAG_ALT : 0));
 }
 
 // The BIOS pair of a key with modifiers. As on a PC, Alt outranks Ctrl and
@@ -537,7 +537,7 @@ void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
         return;
     key->shift = d->console_shift;
     if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
-        key->shift &= (uint8_t)~SHIFT_CTRL;
+        key->shift &= (uint8_t)~KEYFLAG_CTRL;
 }
 
 // Decodes what can be decoded from the pending bytes.
@@ -611,11 +611,11 @@ int console_shift_flags(int fd)
     int bits = (unsigned char)state;
     int flags = 0;
     if (bits & 0x01)
-        flags |= (bits & 0x20) ? SHIFT_RIGHT : SHIFT_LEFT;
+        flags |= (bits & 0x20) ? KEYFLAG_RIGHT_SHIFT : KEYFLAG_LEFT_SHIFT;
     if (bits & 0x04)
-        flags |= SHIFT_CTRL;
+        flags |= KEYFLAG_CTRL;
     if (bits & 0x08)
-        flags |= SHIFT_ALT;
+        flags |= KEYFLAG_ALT;
     return flags;
 }
 

@@ -7,17 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// Shift flags as BIOS service 02h reports them.
+// Shift flags as BIOS service 02h reports them (the same bits as the
+// headless front end's SHIFT_*; named apart so both headers can be used).
 enum : uint8_t {
-    SHIFT_RIGHT = 0x01,
-    SHIFT_LEFT = 0x02, // a terminal says "Shift", not which one: left is used
-    SHIFT_CTRL = 0x04,
-    SHIFT_ALT = 0x08,
+    KEYFLAG_RIGHT_SHIFT = 0x01,
+    KEYFLAG_LEFT_SHIFT = 0x02, // a terminal says "Shift", not which one: left is used
+    KEYFLAG_CTRL = 0x04,
+    KEYFLAG_ALT = 0x08,
 };
 
 struct DecodedKey {
     uint16_t bios; // scan code << 8 | character
-    uint8_t shift; // SHIFT_* flags held with the key
+    uint8_t shift; // KEYFLAG_* flags held with the key
     uint8_t key;   // the PC key it came from (index for key_decoder_key_name), 0 = none
 };
 

@@ -17,7 +17,7 @@ struct Case {
     uint8_t shift;
 };
 
-constexpr uint8_t S = SHIFT_LEFT, C = SHIFT_CTRL, A = SHIFT_ALT;
+constexpr uint8_t S = KEYFLAG_LEFT_SHIFT, C = KEYFLAG_CTRL, A = KEYFLAG_ALT;
 
 // Feeds the bytes in pieces of `step` bytes (0 = all at once), then lets
 // the time-out pass.
