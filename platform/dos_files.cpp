@@ -68,8 +68,16 @@ std::string linux_form(const char *name)
     return path;
 }
 
-// The Linux path a DOS name stands for: each component keeps its exact case
-// when that exists, else takes an existing entry differing only in case.
+// "SETUP." is SETUP with an empty extension on DOS, which is the file SETUP.
+std::string without_final_dots(const std::string &part)
+{
+    size_t end = part.find_last_not_of('.');
+    return end == std::string::npos ? part : part.substr(0, end + 1);
+}
+
+// The Linux path a DOS name stands for: each component keeps its exact name
+// when that exists, else loses a final dot and takes an existing entry that
+// differs only in case.
 std::string resolve_path(const char *name)
 {
     std::string given = linux_form(name);
@@ -83,11 +91,14 @@ std::string resolve_path(const char *name)
         std::string part = given.substr(start, end - start);
         if (matching && !part.empty() && part != "." && part != ".." &&
             !exists(path + part)) {
-            std::string variant = find_case_variant(path, part);
-            if (variant.empty())
-                matching = 0;
-            else
-                part = variant;
+            part = without_final_dots(part);
+            if (!exists(path + part)) {
+                std::string variant = find_case_variant(path, part);
+                if (variant.empty())
+                    matching = 0;
+                else
+                    part = variant;
+            }
         }
         path += part;
         if (end < given.size())

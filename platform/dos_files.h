@@ -9,6 +9,8 @@
 // directory. Every component is looked up with its exact case first; when
 // it does not exist, an entry of the same directory that differs only in
 // letter case is used (the first of them in byte order when several do).
+// A name that ends with a dot and does not exist as given stands for the
+// name without the dot, as "SETUP." stands for SETUP on DOS.
 #pragma once
 #include <cstddef>
 #include <cstdint>

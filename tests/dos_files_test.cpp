@@ -64,6 +64,8 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
     put("Dir/Sub/File.CFG", "mixed");
     put("Dir/Sub/two.cfg", "lower");
     put("Dir/Sub/TWO.CFG", "upper");
+    put("Dir/Sub/Plain", "no extension");
+    put("Dir/Sub/Dotted.", "dotted");
     struct Case {
         const char *name;
         const char *content;
@@ -75,6 +77,9 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
         {"DIR\\SUB\\TWO.CFG", "upper"},
         {"dir\\sub\\Two.cfg", "upper"},     // several variants: first in byte order
         {"C:DIR\\SUB\\FILE.CFG", "mixed"},  // the drive letter is dropped
+        {"DIR\\SUB\\PLAIN.", "no extension"}, // an empty extension
+        {"dir\\sub\\Dotted.", "dotted"},      // a name with the dot itself
+        {"dir\\sub\\dotted", "<error 2>"},
         {"dir\\sub\\missing.cfg", "<error 2>"},
         {"nodir\\file.cfg", "<error 3>"},
         {"dir\\sub", "<error 5>"},          // a directory is not a file
