@@ -161,4 +161,25 @@ TEST_F(HeadlessTest, ScreenTextShowsCodePage437Glyphs)
     EXPECT_EQ(headless_attr_line(1).substr(0, 18), "1F1F1F1F1F1F1F1F07");
 }
 
+TEST_F(HeadlessTest, ChecksRunWhenTheProgramWaitsForTheNextKey)
+{
+    int seen_presents = -1;
+    headless_push_key(0x1E61, 0);
+    headless_push_check([&] { seen_presents = (int)headless_present_count(); });
+    headless_push_key(0x3062, 0);
+    EXPECT_EQ(bios_read_key(), 0x1E61);
+    EXPECT_EQ(seen_presents, -1);
+    EXPECT_EQ(bios_read_key(), 0x3062);
+    EXPECT_EQ(seen_presents, 2); // the screen was shown before each wait
+}
+
+TEST_F(HeadlessTest, AnEndlessWaitWithAnEmptyScriptEnds)
+{
+    EXPECT_DEATH(bios_read_key(), "waited an hour");
+    headless_set_fallback_key(0x011B);
+    uint64_t start = headless_now_ms();
+    EXPECT_EQ(bios_read_key(), 0x011B);
+    EXPECT_GT(headless_now_ms() - start, 3600u * 1000);
+}
+
 } // namespace
