@@ -1,0 +1,128 @@
+// Arbitrary bytes as a configuration file. Whatever loads must save to a
+// file that loads and saves to the very same bytes again.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "config/config.h"
+#include "config/config_file.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "shell/status.h"
+#include "toolkit/alerts.h"
+#include "toolkit/error_report.h"
+
+namespace {
+
+long reports_seen; // the reports are only counted: every one is an expected outcome
+
+void count_report(int, const char *)
+{
+    reports_seen++;
+}
+
+std::string work_directory; // scratch files live here, in memory where possible
+
+void prepare(void)
+{
+    char pattern[] = "/dev/shm/mrvncfg-fuzz-XXXXXX";
+    char fallback[] = "/tmp/mrvncfg-fuzz-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    if (!made)
+        made = mkdtemp(fallback);
+    if (!made)
+        abort();
+    work_directory = made;
+    report_error_hook = count_report;
+    tone_mask = 0;
+    status_hold_count = 1; // no status window here
+}
+
+int known_type(uint8_t type)
+{
+    return (type >= REC_HEADER && type <= REC_BANNER) || type == REC_END;
+}
+
+// The reader ends the whole program on a record of an unknown type that
+// arrives complete before any read error or end record; such inputs are
+// left out, since a fuzzer cannot survive the exit.
+int would_end_program(const uint8_t *data, size_t size)
+{
+    size_t at = 0;
+    while (size - at >= (size_t)RECORD_HEADER_SIZE) {
+        size_t length = data[at + 1] | (size_t)data[at + 2] << 8;
+        if (length > (size_t)RECORD_PAYLOAD_MAX || size - at - RECORD_HEADER_SIZE < length)
+            return 0;
+        if (data[at] == REC_END)
+            return 0;
+        if (!known_type(data[at]))
+            return 1;
+        at += RECORD_HEADER_SIZE + length;
+    }
+    return 0;
+}
+
+std::string read_all(const std::string &path)
+{
+    std::string bytes;
+    FILE *in = fopen(path.c_str(), "rb");
+    if (!in)
+        abort();
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
+        bytes.append(chunk, n);
+    fclose(in);
+    return bytes;
+}
+
+void write_all(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *out = fopen(path.c_str(), "wb");
+    if (!out || fwrite(data, 1, size, out) != size || fclose(out) != 0)
+        abort();
+}
+
+// Every input starts from the state of a fresh program.
+void reset_configuration(void)
+{
+    free_lists();
+    memset(&config, 0, sizeof config);
+    memset(quick_lines, 0, sizeof quick_lines);
+    set_defaults();
+}
+
+void save_or_die(const std::string &path)
+{
+    unlink(path.c_str());
+    if (!save_config(path.c_str()))
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int ready = (prepare(), 1);
+    (void)ready;
+    if (would_end_program(data, size))
+        return 0;
+    const std::string input = work_directory + "/IN.CFG";
+    const std::string once = work_directory + "/ONCE.CFG";
+    const std::string twice = work_directory + "/TWICE.CFG";
+    reset_configuration();
+    write_all(input, data, size);
+    if (load_config(input.c_str())) {
+        save_or_die(once);
+        if (!load_config(once.c_str()))
+            abort();
+        save_or_die(twice);
+        if (read_all(once) != read_all(twice))
+            abort();
+    }
+    free_lists();
+    return 0;
+}
