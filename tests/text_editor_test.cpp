@@ -479,6 +479,27 @@ TEST_F(TextEditorTest, KeptBoxIsDrawnIntoAgain)
     EXPECT_EQ(kept, nullptr);
 }
 
+TEST_F(TextEditorTest, BadBufferOrNoWindow)
+{
+    // A line that fills its bytes without a terminator is cut to line_size - 1.
+    char buffer[2][8];
+    memcpy(buffer[0], "ABCDEFGH", 8);
+    memcpy(buffer[1], "abcdefgh", 8);
+    push_keys("<Del><Down><Del><F10>");
+    Window *handle = nullptr;
+    EXPECT_EQ(edit_text(0, handle, 5, 10, 2, 8, 8, "T", buffer[0], 0), 1);
+    EXPECT_STREQ(buffer[0], "BCDEFG");
+    EXPECT_STREQ(buffer[1], "bcdefg");
+
+    // Without a window the edit is abandoned before any key is taken.
+    fault_near_alloc_at(1);
+    push_keys("x<F10>");
+    EXPECT_EQ(edit_text(0, handle, 5, 10, 2, 8, 8, "T", buffer[0], 0), 0);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_STREQ(buffer[0], "BCDEFG");
+    EXPECT_EQ(headless_script_left(), 2u);
+}
+
 TEST_F(TextEditorTest, F1ShowsTheHelpTopicAndComesBack)
 {
     push_keys("<Right><F1>");
