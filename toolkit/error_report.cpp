@@ -1,21 +1,49 @@
-// The error reporter. Until the message box is wired in here, a report
-// without a hook goes to the standard error stream.
+// The error reporter: the error tone, then the text in a message box with
+// the kind's only choice. A fatal report gives the display, the vectors and
+// the terminal back and ends the program with exit code 13.
 #include "toolkit/error_report.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/frontend.h"
+#include "shell/critical.h"
+#include "shell/video.h"
 #include "toolkit/alerts.h"
+#include "toolkit/message_box.h"
 
 void (*report_error_hook)(int kind, const char *text) = nullptr; // tests take the reports here
 
+namespace {
+
+constexpr uint16_t ALERT_ERROR = 4;
+constexpr uint16_t ALERT_FATAL = 8;
+constexpr int FATAL_EXIT_CODE = 13;
+
+[[noreturn]] void end_after_fatal_report(void)
+{
+    if (screen_ready)
+        restore_screen();
+    remove_handlers();
+    if (frontend.shutdown)
+        frontend.shutdown();
+    std::exit(FATAL_EXIT_CODE);
+}
+
+} // namespace
+
 void report_error(int kind, const char *text)
 {
-    sound_alert(kind == ERROR_FATAL ? 8 : 4);
-    if (report_error_hook)
+    int fatal = kind == ERROR_FATAL;
+    if (!report_error_hook && !screen_ready)
+        setup_screen(); // a report while the options are read comes before the screen
+    sound_alert(fatal ? ALERT_FATAL : ALERT_ERROR);
+    if (report_error_hook) {
         report_error_hook(kind, text);
-    else
-        std::fprintf(stderr, "%s\n", text);
-    if (kind == ERROR_FATAL)
-        std::exit(13);
+    } else {
+        const char *const lines[] = {text ? text : "", nullptr};
+        const char *const choices[] = {fatal ? "Abort" : "Noted", nullptr};
+        show_message_box(lines, choices, 0);
+    }
+    if (fatal)
+        end_after_fatal_report();
 }
