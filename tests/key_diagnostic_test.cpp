@@ -1,0 +1,115 @@
+// The key test screen (--keys) on the headless machine, its key names, and
+// the long options --help and --version.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "shell/key_diagnostic.h"
+#include "shell/program_info.h"
+
+namespace {
+
+TEST(KeyDiagnostic, ShowsBytesBiosPairShiftStateAndKeyCode)
+{
+    frontend_use_headless();
+    headless_reset();
+    const char ctrl_left[] = "\x1b[1;5D";
+    key_diagnostic_note_bytes((const uint8_t *)ctrl_left, sizeof ctrl_left - 1);
+    headless_push_key(0x7300, SHIFT_CTRL);
+    headless_push_key(0x011B, 0); // one Esc does not end it
+    headless_push_key(0x1E61, 0);
+    headless_push_key(0x011B, 0);
+    headless_push_key(0x011B, 0);
+    key_diagnostic_loop();
+    EXPECT_EQ(headless_script_left(), 0u);
+
+    struct Row {
+        int row;
+        std::vector<std::string> parts;
+    } rows[] = {
+        {0, {"Esc twice ends"}},
+        {3, {"^[[1;5D", "7300", "Ctrl", "0x034B", "843", "Shift+Left"}},
+        {4, {"011B", "0x001B", "27", "Esc"}},
+        {5, {"1E61", "0x0061", "97", "'a'"}},
+        {7, {"011B", "Esc"}},
+    };
+    for (const Row &r : rows) {
+        std::string line = headless_screen_line(r.row);
+        for (const std::string &part : r.parts)
+            EXPECT_NE(line.find(part), std::string::npos) << "row " << r.row << ": " << line;
+    }
+}
+
+TEST(KeyDiagnostic, LongListScrolls)
+{
+    frontend_use_headless();
+    headless_reset();
+    for (int i = 0; i < 40; i++)
+        headless_push_key(0x3B00, 0); // F1
+    headless_push_key(0x1E61, 0);
+    headless_push_key(0x011B, 0);
+    headless_push_key(0x011B, 0);
+    key_diagnostic_loop();
+    EXPECT_NE(headless_screen_line(0).find("key test"), std::string::npos);
+    EXPECT_NE(headless_screen_line(22).find("'a'"), std::string::npos);
+    EXPECT_NE(headless_screen_line(24).find("Esc"), std::string::npos);
+}
+
+TEST(KeyDiagnostic, KeyNames)
+{
+    struct {
+        KeyCode code;
+        const char *name;
+    } cases[] = {
+        {0x0348, "Shift+Up"},      {0x0820, "Alt+Space"},  {0x012D, "Alt+X"},
+        {0x0101, "Keypad Enter"},  {0x0080, "Ctrl+H"},     {0x0003, "Ctrl+C"},
+        {0x0061, "'a'"},           {0x0185, "F11"},        {0x010F, "Shift+Tab"},
+        {0x0204, "Shift+Ctrl+D"},  {0x0090, "char 0x90"},  {0x0420, "Ctrl+Space"},
+        {0x0176, "Ctrl+PgDn"},     {0x0178, "Alt+1"},      {0x020D, "Shift+Enter"},
+    };
+    for (const auto &c : cases) {
+        char name[32];
+        key_code_name(c.code, name, sizeof name);
+        EXPECT_STREQ(name, c.name) << std::hex << c.code;
+    }
+}
+
+int run_info(std::vector<const char *> args, std::string *out, int *code)
+{
+    std::vector<char *> argv;
+    for (const char *a : args)
+        argv.push_back(const_cast<char *>(a));
+    testing::internal::CaptureStdout();
+    int handled = handle_program_info((int)argv.size(), argv.data(), code);
+    *out = testing::internal::GetCapturedStdout();
+    return handled;
+}
+
+TEST(ProgramInfo, HelpAndVersionLeaveOtherArgumentsAlone)
+{
+    std::string out;
+    int code = -1;
+    EXPECT_EQ(run_info({"mrvncfg", "--version"}, &out, &code), 1);
+    EXPECT_EQ(out, "MRVNCFG 1.1\n");
+    EXPECT_EQ(code, 0);
+
+    EXPECT_EQ(run_info({"mrvncfg", "-Vc43", "--help", "--version"}, &out, &code), 1);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.rfind("Usage: MRVNCFG [d:][path]cfgname[.cfg] -V[b m s c e v][25 43 50] "
+                        "-C[m c g] -X[a#][fF]\n", 0),
+              0u);
+    for (const char *option : {"--keys", "--version", "-Xa#", "KQW"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+
+    out = "untouched";
+    code = -1;
+    for (const char *arg : {"-Vc", "--helpme", "-", "--", "@MRVN", "/?"}) {
+        EXPECT_EQ(run_info({"mrvncfg", arg}, &out, &code), 0) << arg;
+        EXPECT_EQ(out, "") << arg;
+        EXPECT_EQ(code, -1) << arg;
+    }
+}
+
+} // namespace
