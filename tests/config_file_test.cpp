@@ -198,7 +198,7 @@ void build_rich_configuration()
     for (int i = 0; i < 500; i++)
         lines += "line " + std::to_string(i) + '\0';
     copy_text_far(&big->help_text, SHAPE_LINE_LIST, lines.c_str());
-    copy_text_far(&big->command_set, SHAPE_LINE_LIST, "\x01\x02\x7F\xFF");
+    copy_text_far(&big->command_set, SHAPE_LINE_LIST, "\x01\x02\x7F\xFF\0");
     copy_text(&big->label, SHAPE_STRING, "Big");
     copy_text(&big->matchlist, SHAPE_STRING, "*.A *.B");
     last->next = big;
