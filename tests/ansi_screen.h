@@ -180,3 +180,42 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
     }
     return s->error.empty();
 }
+
+// The look a PC cell must have on the terminal, worked out independently of
+// the writer: colour attributes as they are; on the monochrome display
+// invisible, reverse, or grey text that may be bright, underlined, blinking.
+inline AnsiCell ansi_expected_cell(uint32_t glyph, uint8_t attr, int mono)
+{
+    AnsiCell c = {glyph, attr & 15, (attr >> 4) & 7, attr >> 7, 0};
+    if (mono) {
+        if ((attr & 0x77) == 0)
+            c = {' ', 0, 0, 0, 0};
+        else if ((attr & 0x77) == 0x70)
+            c = {glyph, 0, 7, attr >> 7, 0};
+        else
+            c = {glyph, 7 | (attr & 8), 0, attr >> 7, (attr & 7) == 1};
+    }
+    return c;
+}
+
+// Compares the model with video memory (character, attribute pairs; glyphs
+// from the given table). Returns "" or where the first difference is.
+inline std::string ansi_first_difference(const AnsiScreen &term, const uint8_t *memory, int rows,
+                                         int mono, const uint16_t *glyphs)
+{
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < 80; c++) {
+            const uint8_t *m = memory + r * 160 + c * 2;
+            AnsiCell want = ansi_expected_cell(glyphs[m[0]], m[1], mono);
+            const AnsiCell &got = term.cell[r][c];
+            // A space shows only its background.
+            int blank = want.code == ' ' && !want.under;
+            bool same = got.code == want.code && got.bg == want.bg &&
+                        (blank || (got.fg == want.fg && got.blink == want.blink &&
+                                   got.under == want.under));
+            if (!same)
+                return "row " + std::to_string(r) + " col " + std::to_string(c) + " char " +
+                       std::to_string(m[0]) + " attr " + std::to_string(m[1]);
+        }
+    return "";
+}

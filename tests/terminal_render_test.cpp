@@ -47,39 +47,9 @@ struct Screen {
     }
 };
 
-// The look a cell must have on the terminal, worked out independently of
-// the writer.
-AnsiCell expected_cell(uint8_t ch, uint8_t attr, int mono)
-{
-    AnsiCell c = {cp437_to_unicode[ch], attr & 15, (attr >> 4) & 7, attr >> 7, 0};
-    if (mono) {
-        if ((attr & 0x77) == 0)
-            c = {' ', 0, 0, 0, 0};
-        else if ((attr & 0x77) == 0x70)
-            c = {c.code, 0, 7, attr >> 7, 0};
-        else
-            c = {c.code, 7 | (attr & 8), 0, attr >> 7, (attr & 7) == 1};
-    }
-    return c;
-}
-
-// Reports the first cell where the model terminal differs from the frame.
 std::string first_difference(const AnsiScreen &term, const Screen &s)
 {
-    for (int r = 0; r < s.frame.rows; r++)
-        for (int c = 0; c < 80; c++) {
-            const uint8_t *m = s.memory + r * 160 + c * 2;
-            AnsiCell want = expected_cell(m[0], m[1], s.frame.mono);
-            const AnsiCell &got = term.cell[r][c];
-            int blank = want.code == ' ' && !want.under;
-            bool same = got.code == want.code && got.bg == want.bg &&
-                        (blank || (got.fg == want.fg && got.blink == want.blink &&
-                                   got.under == want.under));
-            if (!same)
-                return "row " + std::to_string(r) + " col " + std::to_string(c) + " char " +
-                       std::to_string(m[0]) + " attr " + std::to_string(m[1]);
-        }
-    return "";
+    return ansi_first_difference(term, s.memory, s.frame.rows, s.frame.mono, cp437_to_unicode);
 }
 
 // A screen of '.' in light grey on black, already on the terminal.
@@ -310,6 +280,34 @@ TEST(RenderGuard, OnlyOurOwnSequencesPass)
         std::string s = c.in;
         render_guard(&s);
         EXPECT_EQ(s, c.out) << "input " << testing::PrintToString(std::string(c.in));
+    }
+}
+
+TEST(RenderNotice, SizeNoticeFitsTheSmallTerminalAndNamesWhatIsNeeded)
+{
+    struct Case {
+        int need, cols, rows;
+    } cases[] = {{25, 70, 20}, {25, 80, 24}, {50, 100, 30}, {25, 20, 5}, {25, 1, 1}};
+    for (const auto &c : cases) {
+        std::string out;
+        render_size_notice(c.need, c.cols, c.rows, &out);
+        AnsiScreen term;
+        ansi_init(&term, c.rows, c.cols);
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error << " on " << c.cols << "x" << c.rows;
+        std::string shown;
+        for (int r = 0; r < c.rows; r++)
+            for (int col = 0; col < c.cols; col++)
+                shown.push_back((char)term.cell[r][col].code);
+        std::string squeezed; // the notice without the line breaks of its wrapping
+        for (char ch : shown)
+            if (ch != ' ' || (!squeezed.empty() && squeezed.back() != ' '))
+                squeezed.push_back(ch);
+        if (c.cols >= 70) {
+            std::string size = "at least 80 x " + std::to_string(c.need) + "; this one is " +
+                               std::to_string(c.cols) + " x " + std::to_string(c.rows);
+            EXPECT_NE(squeezed.find(size), std::string::npos) << squeezed;
+            EXPECT_NE(squeezed.find("-V24"), std::string::npos) << squeezed;
+        }
     }
 }
 

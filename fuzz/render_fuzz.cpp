@@ -1,0 +1,64 @@
+// Random cell contents and attributes over successive frames: the writer's
+// output must never carry a control byte it did not mean, and a terminal
+// that applies it must show exactly the frame.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/terminal_render.h"
+#include "tests/ansi_screen.h"
+
+namespace {
+
+uint8_t memory[RENDER_ROWS * 160]; // the frame being built
+RenderState state;                 // what the model terminal shows
+AnsiScreen term;                   // the model terminal
+
+void check(bool ok) { if (!ok) std::abort(); }
+
+void render_and_check(const RenderCaps &caps, const RenderFrame &frame)
+{
+    std::string out;
+    render_frame(&state, &caps, &frame, &out);
+    std::string guarded = out;
+    check(render_guard(&guarded) == 0);
+    check(ansi_feed(&term, out));
+    check(ansi_first_difference(term, memory, frame.rows, frame.mono, cp437_to_unicode).empty());
+    check(term.sync_depth == 0);
+}
+
+} // namespace
+
+// First byte: capabilities and mono; second: rows. Then operations of five
+// bytes (row, column, length, character, attribute) fill a run of cells;
+// a run of length 0 renders a frame and moves the cursor.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100};
+    RenderFrame frame = {memory, 1 + data[1] % RENDER_ROWS, (data[0] >> 4) & 1, 0, 0, 6, 7};
+    std::memset(memory, 0, sizeof memory);
+    std::memset(&state, 0, sizeof state);
+    render_invalidate(&state);
+    ansi_init(&term, RENDER_ROWS, caps.term_cols);
+    for (size_t i = 2; i + 5 <= size; i += 5) {
+        const uint8_t *op = data + i;
+        if (op[2] == 0) {
+            frame.cursor_row = op[0] % 60;
+            frame.cursor_col = op[1] % 80;
+            frame.cursor_start = op[3];
+            render_and_check(caps, frame);
+            continue;
+        }
+        int at = (op[0] % frame.rows) * 80 + op[1] % 80;
+        for (int k = 0; k < op[2] && at + k < frame.rows * 80; k++) {
+            memory[2 * (at + k)] = op[3];
+            memory[2 * (at + k) + 1] = op[4];
+        }
+    }
+    render_and_check(caps, frame);
+    return 0;
+}
