@@ -4,6 +4,7 @@
 #include "config/defaults.h"
 #include "platform/dos_files.h"
 #include "shell/options.h"
+#include "shell/program_info.h"
 #include "shell/status.h"
 #include "toolkit/alerts.h"
 
@@ -26,6 +27,8 @@ void parse_environment(void)
 
 int main(int argc, char **argv)
 {
+    if (int code; handle_program_info(argc, argv, &code)) // --help, --version, --keys
+        return code;
     set_defaults();
     status_hold_count = 1; // no status window yet: nothing may draw into it
     parse_options(builtin_options, 0);

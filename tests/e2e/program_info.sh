@@ -1,0 +1,21 @@
+#!/bin/bash
+# --help and --version work without a terminal, print to standard output and
+# report a failed write instead of ending as if all went well.
+set -u
+bin=${1:?usage: program_info.sh path/to/mrvncfg}
+fail() { echo "FAIL: $*"; exit 1; }
+
+out=$("$bin" --version </dev/null 2>&1) || fail "--version exit code $?"
+[ "$out" = "MRVNCFG 1.1" ] || fail "--version printed '$out'"
+
+out=$("$bin" -Vc --help </dev/null 2>/dev/null) || fail "--help exit code $?"
+case $out in
+"Usage: MRVNCFG [d:][path]cfgname[.cfg] -V[b m s c e v][25 43 50] -C[m c g] -X[a#][fF]"*) ;;
+*) fail "--help does not begin with the usage line" ;;
+esac
+
+if [ -w /dev/full ]; then
+    err=$("$bin" --help 2>&1 >/dev/full) && fail "--help into a full disk ended with 0"
+    case $err in *"write error"*) ;; *) fail "no write error reported: '$err'" ;; esac
+fi
+echo "PASS"
