@@ -415,12 +415,24 @@ TEST_F(TextEditorTest, BoxTitleLabelAndHorizontalScrolling)
     push_keys("<Home>");
     headless_push_check([] { EXPECT_EQ(screen_chars(6, 11, 15), "abcdefghijklmno"); });
     push_keys("<F10>");
-    std::vector<char> buffer(64, '\0');
+    std::vector<char> buffer(77, '\0'); // room for the file-name field below
     Window *kept = nullptr;
     EXPECT_EQ(edit_text(match.options, kept, match.row, match.col, 1, 64, 15,
                         "Match Specification", buffer.data(), 10), 1);
     EXPECT_STREQ(buffer.data(), "abcdefghijklmno");
     close_window(kept);
+
+    // Left from a line start to the end of a line longer than the view.
+    push_keys("<Down><Left>");
+    headless_push_check([] {
+        EXPECT_EQ(screen_chars(6, 11, 40), std::string(35, 'a') + "     ");
+        EXPECT_EQ(screen_chars(7, 11, 40), std::string(40, ' ')); // "b" is left of the view
+        EXPECT_EQ(pc.cursor_row, 6);
+        EXPECT_EQ(pc.cursor_col, 10 + 35 + 1);
+    });
+    const Field quick = {ED_VARIABLES | ED_LIFT | ED_SHIFT_LEFT, 5, 10, 60, 40};
+    EXPECT_EQ(edit(quick, {std::string(45, 'a'), "b"}, "X<F10>").lines[0],
+              std::string(45, 'a') + "X");
 
     // A centred title and the save label on a wider box.
     headless_push_check([] {
