@@ -1,13 +1,89 @@
-// Status window. Placeholder until the main screen exists: nothing to draw.
+// The status window in the top right-hand corner of the main screen: the
+// date, a running clock and the name of the configuration file.
 #include "shell/status.h"
 
-Window *status_window = nullptr; // opened by the main screen
+#include <cstring>
+
+#include "config/config.h"
+#include "platform/pc.h"
+#include "shell/clock.h"
+#include "shell/critical.h"
+#include "shell/format_text.h"
+#include "toolkit/window.h"
+
+Window *status_window = nullptr; // opened by the main screen, never closed
 uint16_t status_hold_count = 0;  // raised while windows cover the status window
-int64_t last_time = 0;           // seconds of the last clock shown
+int64_t last_time = 0;           // seconds: the moment the status window last showed
+
+static const char *const day_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+static const char *const month_names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jly", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+static void write_at(int16_t row, int16_t col, const char *text)
+{
+    set_cursor(status_window, row, col);
+    put_string(status_window, text);
+}
+
+static void show_date(void)
+{
+    ClockReading when = clock_from_seconds(last_time);
+    char line[40];
+    format_text(line, " %s %s %d/%2d ", day_names[when.weekday], month_names[when.month - 1],
+                when.day, when.year - 1900);
+    write_at(1, 2, line);
+}
+
+static void show_time(void)
+{
+    ClockReading when = clock_from_seconds(last_time);
+    char line[16];
+    format_text(line, "%02d:%02d:%02d", when.hour, when.minute, when.second);
+    write_at(2, 5, line);
+}
+
+// The name is upper-cased where it is stored, then centred in 16 columns;
+// a longer name loses characters at both ends.
+static void show_file_name(void)
+{
+    for (char *p = current_file_name; *p; p++)
+        if (*p >= 'a' && *p <= 'z')
+            *p = (char)(*p - 'a' + 'A');
+    const char *name = "   ----------   ";
+    if (current_file_name[0]) {
+        const char *slash = strrchr(current_file_name, '\\');
+        name = slash ? slash + 1 : current_file_name;
+    }
+    char line[8 + FILE_NAME_SIZE + 8];
+    format_text(line, "        %s       ", name);
+    char field[17];
+    memcpy(field, line + strlen(name) / 2, 16);
+    field[16] = 0;
+    write_at(3, 1, field);
+}
 
 void status_refresh(uint16_t parts)
 {
-    (void)parts;
+    if (status_hold_count != 0 || in_critical_box || !status_window)
+        return;
+    if (parts & (STATUS_DATE | STATUS_TIME)) {
+        int64_t now = clock_now_seconds();
+        if (now != last_time)
+            last_time = now;
+        else
+            parts &= ~STATUS_TIME;
+    }
+    if (parts & STATUS_DATE) {
+        show_date();
+        parts |= STATUS_TIME;
+    }
+    if (parts & STATUS_FILE)
+        show_file_name();
+    if (parts & STATUS_TIME) {
+        show_time();
+        if (parts == STATUS_TIME)
+            refresh_screen();
+    }
 }
 
 void status_hold(int opening, int16_t top_row, int16_t right_col)
