@@ -43,8 +43,9 @@ void fault_short_write_at(long n, int keep) { arm(short_write_fault, n, keep < 0
 
 void fault_file_error_at(FaultService service, long n, int dos_error_number)
 {
-    if (service >= 0 && service < FILE_SERVICES)
-        arm(file_faults[service], n, dos_error_number);
+    int index = int(service); // the enum's range says nothing of what a caller passes
+    if (index >= 0 && index < FILE_SERVICES)
+        arm(file_faults[index], n, dos_error_number);
 }
 
 void fault_reset(void)
@@ -69,8 +70,9 @@ int fault_short_write_fires(int *keep)
 
 int fault_file_error_fires(FaultService service)
 {
-    if (service < 0 || service >= FILE_SERVICES)
+    int index = int(service);
+    if (index < 0 || index >= FILE_SERVICES)
         return 0;
-    Fault &fault = file_faults[service];
+    Fault &fault = file_faults[index];
     return fires(fault) ? fault.value : 0;
 }
