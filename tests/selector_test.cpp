@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
 #include "shell/keyboard.h"
@@ -430,6 +431,18 @@ TEST_F(SelectorTest, F1ShowsTheHelpTopic)
     EXPECT_EQ(select_entry(0x0003, 3, 5, 2, labels.ptrs.data(), w, selected, row_out, 3), 1);
     EXPECT_EQ(selected, 1);
     close_window(w);
+}
+
+TEST_F(SelectorTest, NoWindowMeansNoChoice)
+{
+    Labels labels{"one", "two"};
+    fault_near_alloc_at(1);
+    Outcome o = run(0x0003, 3, 5, labels, 1, {});
+    fault_reset();
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.w, nullptr);
+    EXPECT_EQ(o.selected, 1);
+    EXPECT_EQ(o.row_out, 3);
 }
 
 } // namespace

@@ -24,18 +24,18 @@ struct EntryList {
 
 // One running selector: its geometry, its scroll position and its outcome.
 struct Selector {
-    uint16_t options;
-    int16_t row, col;   // screen position after the placement rules
-    int16_t count;      // entries in the list
-    int16_t shown;      // visible lines
-    int16_t width;      // window width
-    int16_t top;        // first visible entry
-    int16_t bar;        // visible line of the highlight bar
-    EntryList list;
-    Window *w;
-    int16_t *selected;  // the caller's in/out selection
-    int result;         // PENDING, 0 or 1
-    int redraw;         // the entry texts must be drawn again
+    uint16_t options = 0;
+    int16_t row = 0, col = 0;     // screen position after the placement rules
+    int16_t count = 0;            // entries in the list
+    EntryList list{};
+    int16_t *selected = nullptr;  // the caller's in/out selection
+    int16_t shown = 0;            // visible lines
+    int16_t width = 0;            // window width
+    int16_t top = 0;              // first visible entry
+    int16_t bar = 0;              // visible line of the highlight bar
+    Window *w = nullptr;
+    int result = PENDING;         // PENDING, 0 or 1
+    int redraw = 1;               // the entry texts must be drawn again
 };
 
 const char *entry_text(const EntryList &list, int i)
@@ -71,17 +71,21 @@ int put_limited(Window *w, const char *text, int limit)
     return n;
 }
 
+int find_key_pair(KeyCode key, int16_t count, const EntryList &list, int16_t &selected)
+{
+    for (int16_t i = 0; list.pairs && i < count; i++)
+        if (list.pairs[i].key == key) {
+            selected = i;
+            return 1;
+        }
+    return 0;
+}
+
 int find_in_list(uint16_t options, KeyCode key, int16_t count, const EntryList &list,
                  int16_t &selected)
 {
-    if (options & SEL_KEY_PAIRS) {
-        for (int16_t i = 0; list.pairs && i < count; i++)
-            if (list.pairs[i].key == key) {
-                selected = i;
-                return 1;
-            }
-        return 0;
-    }
+    if (options & SEL_KEY_PAIRS)
+        return find_key_pair(key, count, list, selected);
     if (key > 0xFF)
         return 0;
     int last_digit = count < 9 ? '0' + count : '9';
@@ -341,21 +345,14 @@ int run_selector(uint16_t options, int16_t row, int16_t col, int16_t count,
                  const EntryList &list, Window *&window, int16_t &selected,
                  int16_t &row_out, uint16_t help_topic)
 {
-    Selector s{};
-    s.options = options;
-    s.row = row;
-    s.col = col;
-    s.count = count;
-    s.list = list;
-    s.selected = &selected;
+    Selector s{.options = options, .row = row, .col = col, .count = count, .list = list,
+               .selected = &selected};
     place_menu(s);
     row_out = s.row;
     // Nothing to show or no room for a window: leave as if cancelled.
     if (count < 1 || s.shown < 1 || s.width < 5 || !prepare_window(s, window))
         return 0;
     start_position(s);
-    s.result = PENDING;
-    s.redraw = 1;
     for (;;) {
         if (s.redraw)
             draw_entries(s);
