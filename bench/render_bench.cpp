@@ -191,7 +191,7 @@ Totals run_ours(const std::vector<Frame> &frames)
     RenderState st;
     std::memset(&st, 0, sizeof st);
     render_invalidate(&st);
-    RenderCaps caps = {0, 0, 1, 80};
+    RenderCaps caps = {0, 0, 1, 80, 0};
     std::string buf;
     // Start from a cleared screen, as ncurses does.
     std::vector<uint8_t> blank(ROWS * 160);

@@ -228,6 +228,7 @@ void choose_caps(void)
                   !starts_with(term, "screen") && !starts_with(term, "rxvt") &&
                   !starts_with(term, "vt") && !starts_with(term, "dumb");
     caps.sync_output = 0; // until the terminal says it has it
+    caps.console_cursor = linux_console;
 }
 
 // The terminal's size goes into the BIOS data area, so that only a 43- or

@@ -376,7 +376,9 @@ static void place_cursor(Pass *p)
     // Shapes that start in the upper part of the cell are the block of the
     // insert mode; the rest are underlines.
     int block = (f->cursor_start & 0x1F) < 4;
-    if (st->cursor_block != block)
+    if (st->cursor_block != block && p->caps->console_cursor)
+        p->out->append(block ? "\x1b[?6c" : "\x1b[?2c");
+    else if (st->cursor_block != block)
         p->out->append(block ? "\x1b[1 q" : "\x1b[3 q");
     st->cursor_block = block;
     move_to(p, f->cursor_row, f->cursor_col);

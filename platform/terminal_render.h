@@ -14,6 +14,7 @@ struct RenderCaps {
     int sync_output; // DEC private mode 2026 wraps each frame
     int repeat;      // REP (CSI n b) repeats the last character
     int term_cols;   // width of the terminal; erase-to-end only when it is 80
+    int console_cursor; // Linux console: cursor shapes through CSI ? n c, not DECSCUSR
 };
 
 // One frame to show: video memory laid out as on the PC (character, then

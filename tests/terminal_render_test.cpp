@@ -25,7 +25,7 @@ struct Screen {
         frame = {memory, rows, mono, 99, 0, 0x06, 0x07};
         std::memset(&state, 0, sizeof state);
         render_invalidate(&state);
-        caps = {0, 0, 0, 100};
+        caps = {0, 0, 0, 100, 0};
     }
     void fill(uint8_t ch, uint8_t attr)
     {
@@ -177,6 +177,12 @@ TEST(RenderCursor, FollowsTheMachineCursor)
     s.frame.cursor_row = 3;
     s.frame.cursor_start = 0x26;
     EXPECT_EQ(s.render(), "") << "switched off through the shape";
+
+    Screen console = painted();
+    console.caps.console_cursor = 1;
+    console.frame.cursor_row = 0;
+    console.frame.cursor_start = 0;
+    EXPECT_EQ(console.render(), "\x1b[?6c\x1b[H\x1b[?25h") << "the console's own block";
 }
 
 TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
@@ -205,7 +211,7 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
     std::mt19937 rng(1234);
     for (int variant = 0; variant < 8; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100};
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0};
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
