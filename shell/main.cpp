@@ -1,11 +1,17 @@
-// Program entry: builds the default configuration and reads the options.
+// Program entry: handlers, defaults, options, screen, main menu, and back.
+#include <cstdio>
 #include <string>
 
 #include "config/defaults.h"
 #include "platform/dos_files.h"
+#include "platform/frontend.h"
+#include "platform/terminal_demo.h"
+#include "shell/critical.h"
+#include "shell/main_screen.h"
 #include "shell/options.h"
 #include "shell/program_info.h"
 #include "shell/status.h"
+#include "shell/video.h"
 #include "toolkit/alerts.h"
 
 namespace {
@@ -23,18 +29,37 @@ void parse_environment(void)
         sound_alert(ALERT_BAD_OPTION);
 }
 
+void parse_command_line(int argc, char **argv)
+{
+    parse_options(builtin_options, 0);
+    parse_environment();
+    for (int i = 1; i < argc; ++i)
+        if (!parse_options(argv[i], 0))
+            sound_alert(ALERT_BAD_OPTION);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (int code; handle_program_info(argc, argv, &code)) // --help, --version, --keys
         return code;
+    if (int code = terminal_selftest_main(argc, argv); code >= 0)
+        return code;
+    // Error boxes may be needed while the options are read, so the terminal
+    // is taken first.
+    if (!frontend_use_terminal()) {
+        std::fprintf(stderr, "mrvncfg: needs a terminal (/dev/tty could not be opened)\n");
+        return 1;
+    }
+    install_handlers();
     set_defaults();
     status_hold_count = 1; // no status window yet: nothing may draw into it
-    parse_options(builtin_options, 0);
-    parse_environment();
-    for (int i = 1; i < argc; ++i)
-        if (!parse_options(argv[i], 0))
-            sound_alert(ALERT_BAD_OPTION);
+    parse_command_line(argc, argv);
+    setup_screen();
+    status_hold_count = 0;
+    run_main_screen();
+    remove_handlers();
+    frontend.shutdown();
     return 0;
 }
