@@ -20,8 +20,9 @@ enum : int { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_KNOWN = 7 };
 
 // Keys the decoder names in code; the order is that of pc_key_rows.
 enum PcKey : uint8_t {
-    PK_NONE, PK_ESC, PK_1, PK_0 = PK_1 + 9, PK_MINUS, PK_EQUAL, PK_BACKSPACE, PK_TAB,
-    PK_LBRACKET = PK_TAB + 11, PK_RBRACKET, PK_ENTER, PK_SPACE = PK_ENTER + 24,
+    PK_NONE, PK_ESC, PK_1, PK_6 = PK_1 + 5, PK_0 = PK_1 + 9, PK_MINUS, PK_EQUAL, PK_BACKSPACE,
+    PK_TAB, PK_LBRACKET = PK_TAB + 11, PK_RBRACKET, PK_ENTER, PK_BACKSLASH = PK_ENTER + 13,
+    PK_SPACE = PK_ENTER + 24,
     PK_F1, PK_F11 = PK_F1 + 10, PK_F12,
     PK_HOME, PK_UP, PK_PGUP, PK_LEFT, PK_RIGHT, PK_END, PK_DOWN, PK_PGDN, PK_INS, PK_DEL,
     PK_KP_STAR, PK_KP_MINUS, PK_KP_PLUS, PK_KP_SLASH, PK_KP_ENTER,
@@ -187,8 +188,8 @@ struct ControlKey {
 };
 const ControlKey control_keys[] = {
     {0x00, PK_SPACE, MOD_CTRL},   {0x09, PK_TAB, 0},          {0x0D, PK_ENTER, 0},
-    {0x1B, PK_ESC, 0},            {0x1C, PK_SPACE - 11, MOD_CTRL} /* \ */,
-    {0x1D, PK_RBRACKET, MOD_CTRL}, {0x1E, PK_1 + 5, MOD_CTRL | MOD_SHIFT},
+    {0x1B, PK_ESC, 0},            {0x1C, PK_BACKSLASH, MOD_CTRL},
+    {0x1D, PK_RBRACKET, MOD_CTRL}, {0x1E, PK_6, MOD_CTRL | MOD_SHIFT},
     {0x1F, PK_MINUS, MOD_CTRL},   {0x7F, PK_BACKSPACE, 0},
 };
 
