@@ -27,7 +27,7 @@ void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diag
 
 namespace {
 
-constexpr int ESC_TIMEOUT_MS = 50;    // a lone ESC is the Esc key after this
+constexpr int ESC_TIMEOUT_MS = 100;   // a lone ESC is the Esc key after this (ESCDELAY overrides)
 constexpr int ANSWER_TIMEOUT_MS = 200; // longest wait for the terminal to answer a query
 
 // Shared with the signal handlers; everything they need is prepared here.
@@ -55,6 +55,7 @@ RenderCaps caps;                    // what the terminal can do
 std::string frame_bytes;            // one frame's output, kept to reuse its room
 KeyDecoder decoder;                 // terminal bytes to PC key strokes
 uint64_t pending_since;             // when the decoder began holding an unfinished sequence
+int esc_timeout_ms = ESC_TIMEOUT_MS; // how long an unfinished sequence may wait for its rest
 int notice_for[3];                  // rows needed, terminal width and height of the size notice; [0] = 0: none
 int speaker_on;                     // the bell rings only on the way to on
 
@@ -218,6 +219,15 @@ int starts_with(const char *s, const char *prefix)
     return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
+// Slow links split escape sequences more widely: ESCDELAY (milliseconds,
+// the variable curses programs read too) sets the wait for a lone ESC.
+void choose_esc_timeout(void)
+{
+    const char *value = std::getenv("ESCDELAY");
+    long ms = value && *value ? std::strtol(value, nullptr, 10) : ESC_TIMEOUT_MS;
+    esc_timeout_ms = ms < 1 ? 1 : ms > 2000 ? 2000 : (int)ms;
+}
+
 // REP is left out where a terminal is known or likely not to have it.
 void choose_caps(void)
 {
@@ -297,7 +307,7 @@ void read_input(void)
 
 int ms_until_flush(void)
 {
-    int64_t left = (int64_t)(pending_since + ESC_TIMEOUT_MS) - (int64_t)clock_ms(CLOCK_MONOTONIC);
+    int64_t left = (int64_t)(pending_since + esc_timeout_ms) - (int64_t)clock_ms(CLOCK_MONOTONIC);
     return left < 0 ? 0 : (int)left;
 }
 
@@ -542,7 +552,8 @@ int frontend_use_terminal(void)
     prepare_bytes();
     read_size();
     choose_caps();
-    key_decoder_init(&decoder, ESC_TIMEOUT_MS);
+    choose_esc_timeout();
+    key_decoder_init(&decoder, esc_timeout_ms);
     key_decoder_set_linux_console(&decoder, linux_console);
     render_invalidate(&shown);
     frontend = {
