@@ -7,6 +7,7 @@
 #include "config/defaults.h"
 #include "platform/memory.h"
 #include "platform/pc.h"
+#include "shell/clock.h"
 #include "shell/options.h"
 #include "shell/status.h"
 #include "toolkit/window.h"
@@ -143,13 +144,6 @@ static void choose_colors(void)
         memcpy(active_colors, default_color_tables[color_choice - 1], sizeof active_colors);
 }
 
-static int64_t seconds_of_day(void)
-{
-    DosTime now;
-    dos_get_time(&now);
-    return now.hour * 3600 + now.minute * 60 + now.second;
-}
-
 // A second run (after an early error report) only recomputes what follows
 // from the options; the display stays as the first run set it.
 void setup_screen(void)
@@ -167,7 +161,7 @@ void setup_screen(void)
                saved_screen_size);
     choose_colors();
     if (first_run)
-        show_title(seconds_of_day());
+        show_title(clock_now_seconds());
     refresh_screen();
     screen_ready = 1;
 }
