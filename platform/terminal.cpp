@@ -515,6 +515,16 @@ void terminal_sleep_ms(int ms)
 
 void terminal_shutdown(void) { terminal_restore(); }
 
+const FrontEnd terminal_front_end = {
+    .present = terminal_present,
+    .poll_input = terminal_poll_input,
+    .now_ms = terminal_now_ms,
+    .local_epoch_seconds = terminal_local_epoch_seconds,
+    .speaker = terminal_speaker,
+    .shutdown = terminal_shutdown,
+    .sleep_ms = terminal_sleep_ms,
+};
+
 } // namespace
 
 void terminal_restore(void)
@@ -556,15 +566,7 @@ int frontend_use_terminal(void)
     key_decoder_init(&decoder, esc_timeout_ms);
     key_decoder_set_linux_console(&decoder, linux_console);
     render_invalidate(&shown);
-    frontend = {
-        .present = terminal_present,
-        .poll_input = terminal_poll_input,
-        .now_ms = terminal_now_ms,
-        .local_epoch_seconds = terminal_local_epoch_seconds,
-        .speaker = terminal_speaker,
-        .shutdown = terminal_shutdown,
-        .sleep_ms = terminal_sleep_ms,
-    };
+    frontend = terminal_front_end;
     pc_reset();
     report_size_to_bios();
     pc_sync_clock((int)(clock_ms(CLOCK_REALTIME) % 1000));
