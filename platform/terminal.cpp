@@ -21,7 +21,6 @@
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
 #include "platform/terminal_render.h"
-#include "shell/video.h"
 
 void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diagnostic's view
 
@@ -430,7 +429,7 @@ void take_flags(void)
 
 int presented_rows(void)
 {
-    int rows = screen_rows ? screen_rows : pc_text_rows();
+    int rows = pc_text_rows();
     return rows < 1 ? 1 : rows > RENDER_ROWS ? RENDER_ROWS : rows;
 }
 

@@ -203,9 +203,19 @@ TEST_F(MessageBoxTest, FatalReportEndsWithCode13EvenOnEsc)
 TEST_F(MessageBoxTest, EarlyReportSetsTheScreenUpFirst)
 {
     screen_ready = 0;
-    headless_push_named("Enter");
+    bool title_first = false, box_next = false;
+    headless_push_check([&] {
+        title_first = headless_screen_text().find("MRVNCFG Version 1.1") != std::string::npos;
+    });
+    headless_push_named("Enter"); // ends the title box
+    headless_push_check([&] {
+        box_next = headless_screen_text().find("Unknown keystroke value") != std::string::npos;
+    });
+    headless_push_named("Enter"); // "Noted"
     report_error(ERROR_NOTED, "Unknown keystroke value");
     EXPECT_EQ(screen_ready, 1);
+    EXPECT_TRUE(title_first);
+    EXPECT_TRUE(box_next);
 }
 
 } // namespace
