@@ -5,8 +5,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 
-// Called through by every service of the virtual PC.
-FrontEnd frontend = {
+static const FrontEnd headless_front_end = {
     .present = headless_present,
     .poll_input = headless_poll_input,
     .now_ms = headless_now_ms,
@@ -16,18 +15,13 @@ FrontEnd frontend = {
     .sleep_ms = headless_sleep_ms,
 };
 
+// Called through by every service of the virtual PC.
+FrontEnd frontend = headless_front_end;
+
 void frontend_use_headless(void)
 {
     headless_reset();
-    frontend = {
-        .present = headless_present,
-        .poll_input = headless_poll_input,
-        .now_ms = headless_now_ms,
-        .local_epoch_seconds = headless_local_epoch_seconds,
-        .speaker = headless_speaker,
-        .shutdown = headless_shutdown,
-        .sleep_ms = headless_sleep_ms,
-    };
+    frontend = headless_front_end;
     pc_reset();
     pc_sync_clock(0);
 }

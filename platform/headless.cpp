@@ -1,11 +1,14 @@
 // The headless front end: scripted keys, a virtual clock, recorded tones.
 #include "platform/headless.h"
 
+#include "platform/calendar.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
+#include "platform/calendar.h"
 #include "platform/cp437.h"
 #include "platform/pc.h"
 
@@ -30,16 +33,6 @@ struct {
     uint32_t tone_start;              // tick count when it came on
     long presents;                    // frames presented
 } state;
-
-int64_t days_from_civil(int y, int m, int d)
-{
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 void stuck(void)
 {
