@@ -1,0 +1,195 @@
+// F1 on every screen the program has: each screen is reached through the
+// real main menu with scripted keys, F1 must show that screen's own help
+// topic, and Esc must give back the very same picture and cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "config/defaults.h"
+#include "platform/faults.h"
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "shell/keyboard.h"
+#include "shell/main_screen.h"
+#include "shell/status.h"
+#include "shell/video.h"
+#include "toolkit/alerts.h"
+#include "toolkit/help_topics.h"
+#include "toolkit/window.h"
+
+namespace {
+
+// Everything the user can see: characters, colours and the cursor.
+struct Picture {
+    std::string text;
+    std::vector<std::string> attrs;
+    uint8_t cursor_row, cursor_col, cursor_start, cursor_end;
+};
+
+Picture take_picture(void)
+{
+    Picture p{headless_screen_text(), {}, pc.cursor_row, pc.cursor_col, pc.cursor_start,
+              pc.cursor_end};
+    for (int row = 0; row < screen_rows; row++)
+        p.attrs.push_back(headless_attr_line(row));
+    return p;
+}
+
+void expect_same_picture(const Picture &before, const Picture &after)
+{
+    EXPECT_EQ(after.text, before.text);
+    for (int row = 0; row < screen_rows; row++)
+        EXPECT_EQ(after.attrs[row], before.attrs[row]) << "colours of row " << row;
+    EXPECT_EQ(after.cursor_row, before.cursor_row);
+    EXPECT_EQ(after.cursor_col, before.cursor_col);
+    EXPECT_EQ(after.cursor_start, before.cursor_start);
+    EXPECT_EQ(after.cursor_end, before.cursor_end);
+}
+
+// The title that stands after " HELP : " on a frame's top edge, up to the
+// frame line that follows it; empty when no help window is up.
+std::string help_title_on_screen(void)
+{
+    static const char MARK[] = " HELP : ";
+    for (int row = 0; row < screen_rows; row++) {
+        for (int col = 0; col + 8 < 80; col++) {
+            int k = 0;
+            while (MARK[k] && headless_char_at(row, col + k) == (uint8_t)MARK[k])
+                k++;
+            if (MARK[k])
+                continue;
+            // The title starts five columns in from the window's corner.
+            if (col < 5 || headless_char_at(row, col - 5) != 0xDA)
+                continue;
+            std::string title;
+            for (int c = col + k; c < 80 && headless_char_at(row, c) != 0xC4 &&
+                                  headless_char_at(row, c) != 0xBF; c++)
+                title += (char)headless_char_at(row, c);
+            return title;
+        }
+    }
+    return "";
+}
+
+// Starts the machine as the program does: defaults, the screen set-up with
+// its title box (a key sends it away), an empty status window.
+void start_program(void)
+{
+    frontend_use_headless();
+    headless_reset();
+    pc_reset();
+    fault_reset();
+    set_defaults();
+    changes_made = 0;
+    current_file_name[0] = 0;
+    screen_ready = 0;
+    tone_mask = 7;
+    discard_type_ahead = 0;
+    status_hold_count = 1;
+    headless_push_named("Space"); // the title box
+    setup_screen();
+    status_hold_count = 0;
+}
+
+// The main screen's two windows live for a whole run of the program; a test
+// runs it many times, so it gives them back between runs.
+void end_program(void)
+{
+    close_window(main_window);
+    close_window(status_window);
+}
+
+// Key names as headless_push_named knows them; anything else is typed as text.
+void push_keys(const std::vector<const char *> &keys)
+{
+    for (const char *key : keys)
+        if (!headless_push_named(key))
+            headless_push_text(key);
+}
+
+struct Screen {
+    const char *name;
+    std::vector<const char *> keys_in;  // from the main menu to the screen
+    const char *shows;                  // a text that proves the keys got there
+    int topic;
+    const char *title;                  // the title its help must show
+    std::vector<const char *> keys_out; // from the screen until the program ends
+};
+
+// Keys are hot letters of the main menu (Load, Configure, Save) and the topic
+// menu (Parameters, Sort, Formats, Banner). The error box is reached with a
+// load of a file that cannot exist; the exit question with a banner accepted
+// unchanged, which counts as a change.
+const Screen screens[] = {
+    {"main menu", {}, "eXit", 1, "MRVNCFG Main Menu", {"Esc"}},
+    {"load prompt", {"L"}, "Config Filename", 2, "Load Configuration File", {"Esc", "Esc"}},
+    {"save prompt", {"S"}, "Config Filename", 4, "Save Configuration File", {"Esc", "Esc"}},
+    {"topic menu", {"C"}, "mvn Banner", 3, "Configuration Topic Menu", {"Esc", "Esc"}},
+    {"start-up arguments", {"C", "P"}, "Command Line Parameters", 6,
+     "Morvane Startup Command Line Arguments", {"Esc", "Esc", "Esc"}},
+    {"sort list", {"C", "S", "Down"}, "dOs order", 8, "Set Sort Order", {"Esc", "Esc", "Esc"}},
+    {"sort entry", {"C", "S", "Enter", "Down", "End"}, "Sort Description and Format", 8,
+     "Set Sort Order", {"Esc", "Esc", "Esc", "Esc"}},
+    {"display list", {"C", "F", "Down"}, "filename-Size", 9, "Directory Display Format",
+     {"Esc", "Esc", "Esc"}},
+    {"display entry", {"C", "F", "Enter", "Right", "Right"}, "Dir Description and Format", 9,
+     "Directory Display Format", {"Esc", "Esc", "Esc", "Esc"}},
+    {"banner", {"C", "B", "End"}, "MVN Banner String", 13, "Morvane Banner String",
+     {"Esc", "Esc", "Esc"}},
+    {"error box", {"L", "/no/such/dir/x", "Enter"}, "Unable to open", 0,
+     "Keybinding - Command Lines", {"Esc", "Esc", "Esc"}},
+    {"exit question", {"C", "B", "F10", "Esc", "Esc"}, "Changes made and not saved", 1,
+     "MRVNCFG Main Menu", {"Esc"}},
+};
+
+TEST(HelpWiring, EveryScreenShowsItsTopicAndComesBackUnchanged)
+{
+    for (const Screen &s : screens) {
+        SCOPED_TRACE(s.name);
+        ASSERT_STREQ(help_topics[s.topic][0], s.title);
+        start_program();
+        push_keys(s.keys_in);
+        Picture before{};
+        std::string title;
+        Picture after{};
+        headless_push_check([&] { before = take_picture(); });
+        headless_push_named("F1");
+        headless_push_check([&] { title = help_title_on_screen(); });
+        headless_push_named("Esc");
+        headless_push_check([&] { after = take_picture(); });
+        push_keys(s.keys_out);
+        run_main_screen();
+        EXPECT_EQ(headless_script_left(), 0u) << "the keys did not lead where they should";
+        EXPECT_NE(before.text.find(s.shows), std::string::npos) << before.text;
+        EXPECT_EQ(title, s.title);
+        expect_same_picture(before, after);
+        end_program();
+    }
+}
+
+// The one-line editors type into the text: F1 there must not leave a mark in
+// the text, and the cursor must come back to the point being edited.
+TEST(HelpWiring, EditorKeepsTextAndEditPointAcrossHelp)
+{
+    start_program();
+    push_keys({"C", "B", "Home", "Right", "Right"});
+    uint8_t row = 0, col = 0;
+    headless_push_check([&] { row = pc.cursor_row, col = pc.cursor_col; });
+    push_keys({"F1", "PgDn", "End", "Esc"});
+    headless_push_check([&] {
+        EXPECT_EQ(pc.cursor_row, row);
+        EXPECT_EQ(pc.cursor_col, col);
+    });
+    push_keys({"!", "F10", "Esc", "Esc", "Esc"}); // accepted; the exit question: leave
+    std::string before = config.banner;
+    run_main_screen();
+    EXPECT_EQ(headless_script_left(), 0u);
+    before[2] = '!'; // the editor starts in overtype
+    EXPECT_EQ(std::string(config.banner), before);
+    end_program();
+}
+
+} // namespace
