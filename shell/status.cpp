@@ -43,7 +43,8 @@ static void show_time(void)
 }
 
 // The name is upper-cased where it is stored, then centred in 16 columns;
-// a longer name loses characters at both ends.
+// a longer name loses characters at both ends. The directories are left out:
+// a backslash ends them as on DOS, a slash as Linux writes paths.
 static void show_file_name(void)
 {
     for (char *p = current_file_name; *p; p++)
@@ -51,8 +52,10 @@ static void show_file_name(void)
             *p = (char)(*p - 'a' + 'A');
     const char *name = "   ----------   ";
     if (current_file_name[0]) {
-        const char *slash = strrchr(current_file_name, '\\');
-        name = slash ? slash + 1 : current_file_name;
+        name = current_file_name;
+        for (const char *p = current_file_name; *p; p++)
+            if (*p == '\\' || *p == '/')
+                name = p + 1;
     }
     char line[8 + FILE_NAME_SIZE + 8];
     format_text(line, "        %s       ", name);
