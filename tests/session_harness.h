@@ -1,0 +1,146 @@
+// Whole-program sessions on the headless machine: the display set up as a
+// fresh start leaves it (title box included), the main screen run on a key
+// script, and what came out read back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "platform/faults.h"
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "shell/keyboard.h"
+#include "shell/main_screen.h"
+#include "shell/options.h"
+#include "shell/status.h"
+#include "shell/video.h"
+#include "toolkit/alerts.h"
+#include "toolkit/window.h"
+
+namespace session {
+
+// The display as DOS leaves it for 25, 43 and 50 lines (VGA 400 lines, EGA
+// 350 lines with the 8-line font, VGA with the 8-line font).
+inline void set_display_lines(int lines)
+{
+    pc.rows_minus_one = (uint8_t)(lines - 1);
+    pc.char_height = lines == 25 ? 16 : 8;
+    pc.video_flags = lines == 43 ? 0x00 : 0x10;
+}
+
+// A fresh machine and a fresh program: defaults, no file, no changes, the
+// start-up options untouched. The title box has not been shown yet.
+inline void fresh_machine(int lines)
+{
+    frontend_use_headless();
+    fault_reset();
+    set_display_lines(lines);
+    screen_ready = 0;
+    display_letter = 0;
+    requested_lines = 0;
+    color_choice = 0;
+    tone_mask = 7;
+    discard_type_ahead = 0;
+    free_lists();
+    memset(config.startup_args, 0, sizeof config.startup_args);
+    set_defaults();
+    changes_made = 0;
+    current_file_name[0] = 0;
+}
+
+// Pushes a key script: plain characters are typed, <Name> is a named key.
+inline void push_keys(const char *keys)
+{
+    for (const char *p = keys; *p;) {
+        if (*p == '<') {
+            const char *end = strchr(p, '>');
+            std::string name(p + 1, end);
+            ASSERT_TRUE(headless_push_named(name.c_str())) << name;
+            p = end + 1;
+        } else {
+            char one[2] = {*p++, '\0'};
+            headless_push_text(one);
+        }
+    }
+}
+
+// Start-up as main does it, with a key that dismisses the title box.
+inline void start_program(int lines = 25)
+{
+    fresh_machine(lines);
+    status_hold_count = 1;
+    push_keys(" ");
+    setup_screen();
+    status_hold_count = 0;
+}
+
+// Runs the main screen until the program leaves; every key of the script
+// must have been used by then. The two windows that the main screen keeps
+// for the whole run are closed, so that the next session can open them.
+inline void run_session(const char *keys)
+{
+    push_keys(keys);
+    headless_clear_tones();
+    run_main_screen();
+    EXPECT_EQ(headless_script_left(), 0u) << "the program left before the keys ran out";
+    close_window(main_window);
+    close_window(status_window);
+}
+
+// The recorded tones as alert kinds: "1" move refused, "2" key refused,
+// "4" error report.
+inline std::string tone_kinds(void)
+{
+    std::string kinds;
+    const std::vector<HeadlessTone> &tones = headless_tones();
+    for (size_t i = 0; i < tones.size(); i++) {
+        unsigned f = tones[i].frequency, next = i + 1 < tones.size() ? tones[i + 1].frequency : 0;
+        if (f == 100) {
+            kinds += '1';
+        } else if (f == 440 && next == 880) {
+            kinds += '2';
+            i++;
+        } else if (f == 1000 && next == 400) {
+            kinds += '4';
+            i++;
+        } else {
+            kinds += '?';
+        }
+    }
+    return kinds;
+}
+
+// CP437 characters of the visible screen: row, count columns from col.
+inline std::string screen_chars(int row, int col, int count)
+{
+    std::string text;
+    for (int c = col; c < col + count; c++)
+        text += (char)headless_char_at(row, c);
+    return text;
+}
+
+// The same from the shadow screen (what the program drew last).
+inline std::string shadow_chars(int row, int col, int count)
+{
+    std::string text;
+    for (int c = col; c < col + count; c++)
+        text += (char)(shadow.cells[row][c] & 0xFF);
+    return text;
+}
+
+// Does the visible screen show text anywhere?
+inline bool screen_shows(const std::string &text)
+{
+    for (int row = 0; row < pc_text_rows(); row++)
+        if (screen_chars(row, 0, 80).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace session
