@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <string>
 
 #include "platform/frontend.h"
@@ -263,13 +264,30 @@ uint64_t clock_ms(clockid_t clock)
 
 // ---- input -------------------------------------------------------------------
 
+// Keys the terminal has sent and the program has not yet asked for. A paste,
+// fast typing or a script arrives in one burst; handed to the BIOS buffer
+// all at once, everything after the first key would be dropped as typed
+// ahead (or lost past the 16 places of the buffer). They go over one at a
+// time, when the program really waits for a key, as typed at that moment.
+std::deque<DecodedKey> typed_keys;
+constexpr size_t TYPED_KEYS_MAX = 65536; // a runaway paste is cut here
+
 void deliver(const DecodedKey *keys, int n)
 {
     // Keys typed while the size notice hides the picture would act blind.
     if (notice_for[0])
         return;
-    for (int i = 0; i < n; i++)
-        pc_push_key(keys[i].bios, keys[i].shift);
+    for (int i = 0; i < n && typed_keys.size() < TYPED_KEYS_MAX; i++)
+        typed_keys.push_back(keys[i]);
+}
+
+// One typed key into the empty BIOS buffer.
+void hand_over_key(void)
+{
+    if (pc.key_count > 0 || typed_keys.empty())
+        return;
+    pc_push_key(typed_keys.front().bios, typed_keys.front().shift);
+    typed_keys.pop_front();
 }
 
 void feed(const uint8_t *bytes, size_t n)
@@ -440,6 +458,7 @@ void show_size_notice(int rows)
     render_invalidate(&shown);
     frame_bytes.append("\x1b[0m\x1b[?25l\x1b[H\x1b[2J");
     render_size_notice(rows, term_cols, term_rows, &frame_bytes);
+    typed_keys.clear(); // typed for a picture that is no longer shown
     notice_for[0] = rows;
     notice_for[1] = term_cols;
     notice_for[2] = term_rows;
@@ -470,7 +489,9 @@ int terminal_poll_input(int timeout_ms)
         poll(nullptr, 0, timeout_ms);
         return pc.key_count > 0;
     }
-    int wait = timeout_ms;
+    // A key already typed is answered at once; only a wait with a time-out
+    // (the program really waiting) takes one.
+    int wait = timeout_ms > 0 && !typed_keys.empty() ? 0 : timeout_ms;
     if (key_decoder_pending(&decoder) && ms_until_flush() < wait)
         wait = ms_until_flush();
     struct pollfd p = {tty_fd, POLLIN, 0};
@@ -481,6 +502,8 @@ int terminal_poll_input(int timeout_ms)
             terminal_lost();
     }
     flush_if_stale();
+    if (timeout_ms > 0)
+        hand_over_key();
     return pc.key_count > 0;
 }
 
