@@ -26,6 +26,14 @@ void count_report(int, const char *)
 
 std::string work_directory; // scratch files live here, in memory where possible
 
+// The scratch directory goes when the fuzzer ends.
+void remove_work_directory(void)
+{
+    for (const char *name : {"/IN.CFG", "/ONCE.CFG", "/TWICE.CFG"})
+        unlink((work_directory + name).c_str());
+    rmdir(work_directory.c_str());
+}
+
 void prepare(void)
 {
     char pattern[] = "/dev/shm/mrvncfg-fuzz-XXXXXX";
@@ -36,6 +44,7 @@ void prepare(void)
     if (!made)
         abort();
     work_directory = made;
+    atexit(remove_work_directory);
     report_error_hook = count_report;
     tone_mask = 0;
     status_hold_count = 1; // no status window here
