@@ -43,8 +43,8 @@ void fault_short_write_at(long n, int keep) { arm(short_write_fault, n, keep < 0
 
 void fault_file_error_at(FaultService service, long n, int dos_error_number)
 {
-    int index = int(service); // the enum's range says nothing of what a caller passes
-    if (index >= 0 && index < FILE_SERVICES)
+    unsigned index = unsigned(service); // the enum's range says nothing of what a caller passes
+    if (index < unsigned(FILE_SERVICES))
         arm(file_faults[index], n, dos_error_number);
 }
 
@@ -70,8 +70,8 @@ int fault_short_write_fires(int *keep)
 
 int fault_file_error_fires(FaultService service)
 {
-    int index = int(service);
-    if (index < 0 || index >= FILE_SERVICES)
+    unsigned index = unsigned(service);
+    if (index >= unsigned(FILE_SERVICES))
         return 0;
     Fault &fault = file_faults[index];
     return fires(fault) ? fault.value : 0;
