@@ -119,7 +119,7 @@ TEST_F(MainScreen, MenuKeys)
         {"C enters the topics", "c", "command line Parameters", ""},
         {"Right acts as Enter", "<Right>", "Config Filename", ""},
         {"L loads", "L", "Config Filename", ""},
-        {"4 is eXit", "<Down>", nullptr, ""},
+        {"Down only moves the bar", "<Down>", nullptr, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
