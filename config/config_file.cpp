@@ -460,6 +460,18 @@ static int put_in_place(const char *temp, const char *completed)
     return 0;
 }
 
+// An existing file keeps its own name: where the file system tells letter
+// case apart, saving as NEW.CFG over new.cfg must leave new.cfg (and its
+// backup beside it), not a second spelling of the name.
+static void existing_spelling(char *completed)
+{
+    char found[FILE_NAME_SIZE];
+    if (!dos_exists(completed))
+        return;
+    dos_resolve_name(completed, found, sizeof found);
+    strcpy(completed, found);
+}
+
 // The whole file is written to a new file beside the old one and only then
 // put in its place, so a failure at any point leaves the old file as it was.
 int save_config(const char *name)
@@ -470,6 +482,7 @@ int save_config(const char *name)
         report_unable_to_open(name);
         return 0;
     }
+    existing_spelling(completed);
     config_handle = dos_create_beside(completed, temp, sizeof temp);
     if (config_handle < 0) {
         report_unable_to_open(completed);

@@ -237,6 +237,9 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
         {"SETUP.", "SETUP.", "SETUP.BAK", "SETUP."},
         {"CFG.DIR\\SETUP", "CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "CFG.DIR\\SETUP"},
         {"sub/my.conf.x", "sub/my.conf.x", "sub/my.BAK", "sub/my.conf.x"},
+        // Saved under the upper-case name the status window shows: the file
+        // keeps the spelling it has on disk.
+        {"NEW.CFG", "new.cfg", "new.BAK", "NEW.CFG"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,8 +254,8 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     EXPECT_TRUE(reports.empty());
     // Backups lie beside their files and no temporary file is left.
     EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "SETUP.",
-                                                 "SETUP.BAK", "SETUP.CFG", "sub/my.BAK",
-                                                 "sub/my.conf.x"}));
+                                                 "SETUP.BAK", "SETUP.CFG", "new.BAK", "new.cfg",
+                                                 "sub/my.BAK", "sub/my.conf.x"}));
 }
 
 TEST_F(ConfigFile, OlderBackupStaysAndTheFileIsOverwritten)
