@@ -39,6 +39,7 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@echo "== bench/idle_cpu.sh"; bench/idle_cpu.sh $(BUILD)/mrvncfg
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
