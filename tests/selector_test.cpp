@@ -14,6 +14,7 @@
 #include "toolkit/help_topics.h"
 #include "toolkit/selector.h"
 #include "toolkit/window.h"
+#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ struct SelectorTest : testing::Test {
     void SetUp() override
     {
         frontend_use_headless();
-        for (auto &row : shadow.cells)
-            for (Cell &cell : row)
-                cell = 0x0700 | '.';
-        shadow.output_mode = OUT_DIRECT;
-        shadow.display_segment = 0xB800;
-        shadow.start_video_mode = 3;
-        mark_all_rows_clean();
+        dotted_screen();
         active_colors[COLOR_MENU_BOX] = FRAME;
         active_colors[COLOR_MENU_NORMAL] = NORMAL;
         active_colors[COLOR_MENU_SELECTED] = BAR;

@@ -13,6 +13,7 @@
 #include "shell/status.h"
 #include "shell/video.h"
 #include "toolkit/window.h"
+#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ struct StatusTest : testing::Test {
     {
         frontend_use_headless();
         screen_rows = 25;
-        for (auto &row : shadow.cells)
-            for (Cell &cell : row)
-                cell = 0x0700 | '.';
-        shadow.output_mode = OUT_DIRECT;
-        shadow.display_segment = 0xB800;
-        mark_all_rows_clean();
+        dotted_screen();
         current_file_name[0] = 0;
         status_hold_count = 0;
         in_critical_box = 0;

@@ -16,6 +16,7 @@
 #include "shell/video.h"
 #include "toolkit/alerts.h"
 #include "toolkit/window.h"
+#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ struct TextEditorTest : testing::Test {
         fault_reset();
         screen_rows = 25;
         screen_cols = 80;
-        for (auto &row : shadow.cells)
-            for (Cell &cell : row)
-                cell = 0x0700 | '.';
-        shadow.output_mode = OUT_DIRECT;
-        shadow.display_segment = 0xB800;
-        shadow.start_video_mode = 3;
-        mark_all_rows_clean();
+        dotted_screen();
         for (uint8_t &color : active_colors)
             color = 0x1F;
         saved_cursor_start = 1; // a shape the editor never uses itself

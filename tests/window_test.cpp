@@ -9,6 +9,7 @@
 #include "platform/headless.h"
 #include "platform/pc.h"
 #include "toolkit/window.h"
+#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -17,13 +18,7 @@ struct WindowTest : testing::Test {
     {
         frontend_use_headless();
         fault_reset();
-        for (auto &row : shadow.cells)
-            for (Cell &cell : row)
-                cell = 0x0700 | '.';
-        shadow.output_mode = OUT_DIRECT;
-        shadow.display_segment = 0xB800;
-        shadow.start_video_mode = 3;
-        mark_all_rows_clean();
+        dotted_screen();
     }
     void TearDown() override { fault_reset(); }
 };
