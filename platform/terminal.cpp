@@ -132,6 +132,12 @@ void on_stop(int sig)
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig); // stops here until SIGCONT
+    // The kernel does not stop an orphaned process group (a program that a
+    // terminal runs without a job-control shell): carry on where we were.
+    if (stopped_by_us) {
+        stopped_by_us = 0;
+        take_terminal();
+    }
     sigaction(sig, &ours, nullptr);
     errno = saved_errno;
 }

@@ -51,7 +51,7 @@ t send-keys -t main "PS1='$ '; cd $WORK" Enter
 # Starts the screen test after noting the terminal settings; when it ends
 # the settings are noted again and a marker shows.
 start_test() {
-    t send-keys -t main "stty -g > before-$1; '$BIN' --screen-test; stty -g > after-$1; echo END-$1" Enter
+    t send-keys -t main "stty -g > before-$1; '$BIN' --screen-test; echo \$? > status-$1; stty -g > after-$1; echo END-$1" Enter
     wait_for "MRVNCFG screen test"
 }
 
@@ -78,13 +78,80 @@ wait_for "Last key: 1E61"
 t send-keys -t main Escape
 check_given_back normal
 
+# The program's exit status says it ended by the signal of that name.
+ends_by_signal() {
+    local status
+    status=$(cat "$WORK/status-$1")
+    [ "$status" = $((128 + $(kill -l "$1"))) ] || fail "$1: exit status $status"
+}
+
 # Signals from outside.
 for sig in TERM HUP; do
     start_test "$sig"
     pid=$(program_pid)
     if [ -n "$pid" ]; then kill -"$sig" "$pid"; else fail "$sig: no program to signal"; fi
     check_given_back "$sig"
+    ends_by_signal "$sig"
 done
+
+# A stop from outside gives the terminal back; SIGCONT takes it again and
+# draws the picture anew. Run under a shell without job control, so that
+# the stopped program stays in the foreground for the SIGCONT.
+stty_now() { stty -g <"$(t display -p -t main '#{pane_tty}')"; }
+start_nested() {
+    t send-keys -t main "clear; stty -g > before-$1; bash -c \"'$BIN' --screen-test; echo STATUS-\\\$?\"; stty -g > after-$1; echo END-$1" Enter
+    wait_for "MRVNCFG screen test"
+}
+start_nested stop
+shell_pid=$(program_pid)
+pid=$(ps -o pid= --ppid "$shell_pid" | tr -d ' ' | head -1)
+if [ -n "$pid" ]; then
+    kill -TSTP "$pid"
+    for _ in $(seq 50); do
+        [ "$(ps -o stat= -p "$pid")" = "T+" ] && break
+        sleep 0.1
+    done
+    [ "$(ps -o stat= -p "$pid")" = "T+" ] || fail "stop: the program did not stop"
+    [ "$(alternate_on)" = 0 ] || fail "stop: still on the alternate screen"
+    [ "$(stty_now)" = "$(cat "$WORK/before-stop")" ] || fail "stop: terminal settings not given back"
+    kill -CONT "$pid"
+    wait_for "Diamond:░♦"
+    [ "$(alternate_on)" = 1 ] || fail "continue: not on the alternate screen"
+    t send-keys -t main b
+    wait_for "Last key: 3062"
+    t send-keys -t main Escape
+    wait_for "STATUS-0"
+else
+    fail "stop: no program to signal"
+fi
+check_given_back stop
+
+# In an orphaned process group a stop is not carried out: the program goes
+# on with the terminal set up as before.
+t send-keys -t main "set +m" Enter
+start_test orphan
+pid=$(program_pid)
+if [ -n "$pid" ]; then
+    kill -TSTP "$pid"
+    sleep 0.3
+    [ "$(alternate_on)" = 1 ] || fail "orphan: the picture did not come back"
+    t send-keys -t main c
+    wait_for "Last key: 2E63"
+    t send-keys -t main Escape
+else
+    fail "orphan: no program to signal"
+fi
+check_given_back orphan
+t send-keys -t main "set -m" Enter
+
+# A crash gives the terminal back and still ends by the signal (no core
+# file here: the shell's limit is 0).
+t send-keys -t main "ulimit -c 0" Enter
+start_test SEGV
+pid=$(program_pid)
+if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "SEGV: no program to signal"; fi
+check_given_back SEGV
+ends_by_signal SEGV
 
 # Too small, then large enough again.
 start_test small
