@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -344,7 +345,10 @@ TEST_F(ConfigFile, PartialFilesChangeOnlyWhatTheyHold)
 TEST_F(ConfigFile, UnknownRecordTypeIsFatal)
 {
     spill("BAD.CFG", header + rec(0x8C, "x") + end_record);
-    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13), "");
+    // The report itself is seen on the dying child's error stream.
+    report_error_hook = [](int kind, const char *text) { fprintf(stderr, "[%d %s]", kind, text); };
+    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13), "\\[13 Cfg file format error\\]");
+    report_error_hook = record_report;
     // A damaged record is only a read error when it arrives short.
     spill("BAD.CFG", header + "\x8C\x09\x00" "x");
     EXPECT_EQ(load_config("BAD"), 0);
