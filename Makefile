@@ -31,7 +31,8 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
-# Runs every fuzz target for FUZZ_SECONDS each, growing its corpus in place.
+# Runs every fuzz target for FUZZ_SECONDS each from its seed corpus; what it
+# finds goes to a scratch corpus in the fuzz build, the seeds stay as they are.
 fuzz: deps
 	CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVN_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
