@@ -233,6 +233,50 @@ TEST(HelpViewer, LongTopicScrollsWithTheCursorKeys)
               });
 }
 
+// A move by fewer lines than the window shows scrolls what is already there
+// and draws only the rows that came free; a page is drawn anew. A mark put
+// into the window's text shows which: it travels with a scroll and is gone
+// after a redraw.
+TEST(HelpViewer, SmallMovesScrollTheTextAlreadyShown)
+{
+    set_up_screen(25);
+    Geometry g = geometry_of(help_topics[5], 25);
+    const int mark_col = g.left + g.width; // the last text column (no '#' in topic 5)
+    auto mark_row = [&](int r) { // the only mark in the window
+        for (int row = 1; row <= g.rows; row++)
+            if ((shadow.cells[g.top + row][mark_col] & 0xFF) == '#')
+                shadow.cells[g.top + row][mark_col] = (HELP_TEXT << 8) | ' ';
+        shadow.cells[g.top + r][mark_col] = (HELP_TEXT << 8) | '#';
+    };
+    auto marked_rows = [&] {
+        std::string rows;
+        for (int r = 1; r <= g.rows; r++)
+            if ((shadow.cells[g.top + r][mark_col] & 0xFF) == '#')
+                rows += (rows.empty() ? "" : " ") + std::to_string(r);
+        return rows;
+    };
+    struct Case {
+        const char *key;
+        int mark_before;     // text row marked before the key
+        const char *marked;  // rows that hold the mark after it
+    } cases[] = {
+        {"Down", 5, "4"},
+        {"Up", 5, "6"},
+        {"PgDn", 5, ""},   // a whole page: drawn anew
+        {"Up", 18, ""},    // the row that came free is drawn
+        {"End", 3, ""},    // far beyond a page
+        {"PgUp", 18, ""},
+    };
+    for (const Case &c : cases) {
+        headless_push_check([&] { mark_row(c.mark_before); });
+        headless_push_named(c.key);
+        headless_push_check([&] { EXPECT_EQ(marked_rows(), c.marked) << c.key; });
+    }
+    headless_push_named("Esc");
+    show_help(5);
+    EXPECT_EQ(headless_script_left(), 0u);
+}
+
 TEST(HelpViewer, ShortTopicDoesNotScroll)
 {
     for (int lines : {25, 43, 50})

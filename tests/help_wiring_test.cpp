@@ -11,7 +11,9 @@
 #include "platform/faults.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
+#include "platform/dos_files.h"
 #include "platform/pc.h"
+#include "shell/critical.h"
 #include "shell/keyboard.h"
 #include "shell/main_screen.h"
 #include "shell/status.h"
@@ -145,29 +147,48 @@ const Screen screens[] = {
      "MRVNCFG Main Menu", {"Esc"}},
 };
 
+// Runs the program to the screen, presses F1 and Esc there, and leaves.
+void check_help_on(const Screen &s)
+{
+    ASSERT_STREQ(help_topics[s.topic][0], s.title);
+    push_keys(s.keys_in);
+    Picture before{};
+    std::string title;
+    Picture after{};
+    headless_push_check([&] { before = take_picture(); });
+    headless_push_named("F1");
+    headless_push_check([&] { title = help_title_on_screen(); });
+    headless_push_named("Esc");
+    headless_push_check([&] { after = take_picture(); });
+    push_keys(s.keys_out);
+    run_main_screen();
+    EXPECT_EQ(headless_script_left(), 0u) << "the keys did not lead where they should";
+    EXPECT_NE(before.text.find(s.shows), std::string::npos) << before.text;
+    EXPECT_EQ(title, s.title);
+    expect_same_picture(before, after);
+    end_program();
+}
+
 TEST(HelpWiring, EveryScreenShowsItsTopicAndComesBackUnchanged)
 {
     for (const Screen &s : screens) {
         SCOPED_TRACE(s.name);
-        ASSERT_STREQ(help_topics[s.topic][0], s.title);
         start_program();
-        push_keys(s.keys_in);
-        Picture before{};
-        std::string title;
-        Picture after{};
-        headless_push_check([&] { before = take_picture(); });
-        headless_push_named("F1");
-        headless_push_check([&] { title = help_title_on_screen(); });
-        headless_push_named("Esc");
-        headless_push_check([&] { after = take_picture(); });
-        push_keys(s.keys_out);
-        run_main_screen();
-        EXPECT_EQ(headless_script_left(), 0u) << "the keys did not lead where they should";
-        EXPECT_NE(before.text.find(s.shows), std::string::npos) << before.text;
-        EXPECT_EQ(title, s.title);
-        expect_same_picture(before, after);
-        end_program();
+        check_help_on(s);
     }
+}
+
+// The critical-error box shares topic 0 with the error reports. A save onto
+// a write-protected disk brings it up; CANCEL then fails the save.
+TEST(HelpWiring, CriticalErrorBoxShowsTopicZero)
+{
+    start_program();
+    install_handlers();
+    fault_file_error_at(FAULT_CREATE, 1, DOS_WRITE_PROTECTED);
+    check_help_on({"critical-error box", {"S", "x", "Enter"}, "RETRY", 0,
+                   "Keybinding - Command Lines", {"Down", "Enter", "Enter", "Esc"}});
+    remove_handlers();
+    fault_reset();
 }
 
 // The one-line editors type into the text: F1 there must not leave a mark in
