@@ -1,6 +1,7 @@
 #!/bin/bash
-# The terminal is given back intact after a normal end, SIGTERM and SIGHUP;
-# a too small terminal shows the size notice and recovers on resize; frames,
+# The terminal is given back intact after a normal end, SIGTERM, SIGHUP,
+# SIGQUIT and a crash signal, and while stopped from outside (SIGCONT takes
+# it again and repaints); a too small terminal shows the size notice and recovers on resize; frames,
 # colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
 # in a private tmux server.
 set -u
@@ -46,7 +47,8 @@ program_pid() {
 
 t -f /dev/null new-session -d -s main -x 100 -y 30 "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK bash --norc --noprofile" || exit 1
 t set -s escape-time 0
-t send-keys -t main "PS1='$ '; cd $WORK" Enter
+# No core files from the crash signals below.
+t send-keys -t main "PS1='$ '; cd $WORK; ulimit -c 0" Enter
 
 # Starts the screen test after noting the terminal settings; when it ends
 # the settings are noted again and a marker shows.
@@ -86,7 +88,7 @@ ends_by_signal() {
 }
 
 # Signals from outside.
-for sig in TERM HUP; do
+for sig in TERM HUP QUIT; do
     start_test "$sig"
     pid=$(program_pid)
     if [ -n "$pid" ]; then kill -"$sig" "$pid"; else fail "$sig: no program to signal"; fi
@@ -144,9 +146,7 @@ fi
 check_given_back orphan
 t send-keys -t main "set -m" Enter
 
-# A crash gives the terminal back and still ends by the signal (no core
-# file here: the shell's limit is 0).
-t send-keys -t main "ulimit -c 0" Enter
+# A crash gives the terminal back and still ends by the signal.
 start_test SEGV
 pid=$(program_pid)
 if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "SEGV: no program to signal"; fi
