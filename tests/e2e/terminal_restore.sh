@@ -1,8 +1,8 @@
 #!/bin/bash
 # The terminal is given back intact after a normal end, SIGTERM, SIGHUP,
 # SIGQUIT and a crash signal, and while stopped from outside (SIGCONT takes
-# it again and repaints); a too small terminal shows the size notice and recovers on resize; frames,
-# colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
+# it again and repaints); a too small terminal shows the size notice and
+# recovers on resize; frames, colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
 # in a private tmux server.
 set -u
 BIN=${1:?usage: terminal_restore.sh path/to/mrvncfg}
@@ -47,8 +47,9 @@ program_pid() {
 
 t -f /dev/null new-session -d -s main -x 100 -y 30 "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK bash --norc --noprofile" || exit 1
 t set -s escape-time 0
-# No core files from the crash signals below.
-t send-keys -t main "PS1='$ '; cd $WORK; ulimit -c 0" Enter
+# No core files from the crash signals below, and no history file written
+# while the work directory is being removed.
+t send-keys -t main "PS1='$ '; cd $WORK; ulimit -c 0; unset HISTFILE" Enter
 
 # Starts the screen test after noting the terminal settings; when it ends
 # the settings are noted again and a marker shows.
