@@ -75,7 +75,7 @@ keys() { t send-keys -t main "$@"; }
 run_program() {
     local tag=$1
     shift
-    keys "stty -g > before-$tag; '$BIN' $*; stty -g > after-$tag; echo END-$tag" Enter
+    keys "stty -g > before-$tag; '$BIN' $*; code=\$?; stty -g > after-$tag; echo END-$tag exit \$code" Enter
 }
 
 check_given_back() {
@@ -179,6 +179,20 @@ grep -qa "Hello world" "$saved" || fail "the new banner was not saved: $(ls "$WO
 grep -qa "The Quarvel Hennick" "$saved" && fail "the old banner is still in the file"
 backup=$WORK/$(ls "$WORK" | grep -ix 'new.bak' | head -1)
 [ "$(wc -c <"$backup" 2>/dev/null)" = 6117 ] || fail "no backup of the previous file: $(ls "$WORK")"
+
+# ---- a file of unknown records: the fatal report --------------------------
+# The title first, then the report over it; after "Abort" the terminal is
+# given back and the program ends with exit code 13.
+printf '\x80\x03\x00\x94\x01\x00\x99\x00\x00\xff\x00\x00' >"$WORK/broken.cfg"
+keys clear Enter
+run_program fatal broken.cfg
+wait_for "MRVNCFG Version 1.1" || exit 1
+keys Space
+wait_for "Cfg file format error" || exit 1
+screen | grep -qF "Abort" || fail "the fatal report offers no Abort"
+keys Enter
+check_given_back fatal
+wait_for "END-fatal exit 13"
 
 # ---- 50 lines ---------------------------------------------------------------
 t resize-window -t main -x 80 -y 50
