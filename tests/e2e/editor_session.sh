@@ -138,6 +138,16 @@ colours_before 2 $'\e[94m\e[47m╔' || fail "status frame not bright blue on gre
 colours_before 5 $'\e[47m║' && colours_before 5 $'\e[34m----------' ||
     fail "status fill not blue on grey"
 
+# Left is no key of the main menu: its tone rings the terminal's bell.
+t set -g bell-action any
+t set-hook -g alert-bell "run-shell 'echo bell >> $WORK/bells'"
+keys Left
+for _ in $(seq 50); do
+    [ -s "$WORK/bells" ] && break
+    sleep 0.1
+done
+[ -s "$WORK/bells" ] || fail "Left in the main menu rang no bell"
+
 # Save to a new file through the prompt: the whole default configuration.
 keys s
 wait_for "Config Filename" || exit 1
