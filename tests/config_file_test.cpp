@@ -169,6 +169,13 @@ TEST_F(ConfigFile, SaveAfterStartHoldsTheTables)
     EXPECT_EQ(first.substr(41, 2), std::string(" \0", 2));
     EXPECT_EQ(first.substr(first.size() - 2), std::string("\0\0", 2));
     EXPECT_EQ(records[8].second.substr(0, 9), std::string("\x0B\x00\x04\x00\x00\x00" "cls", 9));
+
+    // Every byte: the default file kept as a fuzz seed had each of its
+    // records compared with the default tables, field by field.
+    auto kept = records_of(slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg"));
+    ASSERT_EQ(kept.size(), records.size());
+    for (size_t i = 0; i < records.size(); i++)
+        EXPECT_EQ(records[i], kept[i]) << "record " << i + 1;
 }
 
 // A configuration that uses every corner of the format: bytes behind the
