@@ -472,6 +472,18 @@ static void existing_spelling(char *completed)
     strcpy(completed, found);
 }
 
+// A name whose file-name part is empty or only an extension (".CFG", from an
+// empty prompt) names no file on DOS; here it would make a hidden file that
+// the user never sees again.
+static int names_a_file(const char *completed)
+{
+    const char *part = completed;
+    for (const char *c = completed; *c; c++)
+        if (*c == '\\' || *c == '/' || *c == ':')
+            part = c + 1;
+    return *part != 0 && *part != '.';
+}
+
 // The whole file is written to a new file beside the old one and only then
 // put in its place, so a failure at any point leaves the old file as it was.
 int save_config(const char *name)
@@ -483,6 +495,10 @@ int save_config(const char *name)
         return 0;
     }
     existing_spelling(completed);
+    if (!names_a_file(completed)) {
+        report_unable_to_open(completed);
+        return 0;
+    }
     config_handle = dos_create_beside(completed, temp, sizeof temp);
     if (config_handle < 0) {
         report_unable_to_open(completed);

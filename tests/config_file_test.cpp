@@ -461,6 +461,15 @@ TEST_F(ConfigFile, FailedCreateWritesNothing)
     EXPECT_EQ(save_config("SETUP"), 0);
     EXPECT_EQ(reports, (std::vector<Report>{{1, "Unable to open SETUP.CFG"}}));
     EXPECT_EQ(files(), std::vector<std::string>{"SETUP.CFG"});
+    // An empty prompt or a bare extension names no file: nothing hidden is made.
+    fault_reset();
+    for (const char *name : {"", ".CFG", "sub\\"}) {
+        SCOPED_TRACE(name);
+        reports.clear();
+        EXPECT_EQ(save_config(name), 0);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(files(), std::vector<std::string>{"SETUP.CFG"});
+    }
 }
 
 // Whichever write of a save comes up short, the old file and its backup
