@@ -270,6 +270,16 @@ uint64_t clock_ms(clockid_t clock)
 
 // ---- input -------------------------------------------------------------------
 
+// The user chose to leave rather than enlarge the terminal.
+[[noreturn]] void quit_at_size_notice(void)
+{
+    terminal_restore();
+    static const char text[] = "mrvncfg: ended at the terminal size notice; nothing was saved\n";
+    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    std::exit(1);
+}
+
 // Keys the terminal has sent and the program has not yet asked for. A paste,
 // fast typing or a script arrives in one burst; handed to the BIOS buffer
 // all at once, everything after the first key would be dropped as typed
@@ -278,11 +288,18 @@ uint64_t clock_ms(clockid_t clock)
 std::deque<DecodedKey> typed_keys;
 constexpr size_t TYPED_KEYS_MAX = 65536; // a runaway paste is cut here
 
+constexpr uint16_t CTRL_C_PAIR = 0x2E03;
+
 void deliver(const DecodedKey *keys, int n)
 {
-    // Keys typed while the size notice hides the picture would act blind.
-    if (notice_for[0])
+    // Keys typed while the size notice hides the picture would act blind;
+    // only Ctrl+C, which the notice offers as the way out, is heard.
+    if (notice_for[0]) {
+        for (int i = 0; i < n; i++)
+            if (keys[i].bios == CTRL_C_PAIR)
+                quit_at_size_notice();
         return;
+    }
     for (int i = 0; i < n && typed_keys.size() < TYPED_KEYS_MAX; i++)
         typed_keys.push_back(keys[i]);
 }
@@ -524,13 +541,21 @@ int64_t terminal_local_epoch_seconds(void)
 }
 
 // The console can play the real frequency; elsewhere the bell rings once
-// for each tone.
+// for an alert: the tones of one sequence follow each other closely, and a
+// bell for each would ring two to six times for one refused key.
+constexpr uint64_t BELL_GAP_MS = 400;
+
 void terminal_speaker(unsigned frequency)
 {
+    static uint64_t last_bell_ms; // when the bell last rang
     int played = linux_console &&
                  ioctl(tty_fd, KIOCSOUND, frequency ? 1193180 / frequency : 0) == 0;
-    if (!played && frequency && !speaker_on)
-        write_raw("\a", 1);
+    if (!played && frequency && !speaker_on) {
+        uint64_t now = clock_ms(CLOCK_MONOTONIC);
+        if (last_bell_ms == 0 || now - last_bell_ms >= BELL_GAP_MS)
+            write_raw("\a", 1);
+        last_bell_ms = now;
+    }
     speaker_on = frequency != 0;
 }
 

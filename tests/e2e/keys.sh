@@ -9,7 +9,7 @@ set -u
 bin=${1:?usage: keys.sh path/to/mrvncfg}
 sock=mrvn-$$
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null' EXIT
+trap 'tm kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"' EXIT
 
 fail() {
     echo "FAIL: $*"

@@ -18,6 +18,7 @@ WORK=$(mktemp -d)
 FAILS=0
 cleanup() {
     tmux -L "$SERVER" kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SERVER"
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -164,6 +165,14 @@ wait_for "Diamond:░♦"
 screen_text | grep -qF "needs a terminal" && fail "the notice stayed after the resize"
 t send-keys -t main Escape
 check_given_back small
+
+# Too small, and the user leaves with Ctrl+C, the one key the notice offers.
+start_test small-quit
+t resize-window -t main -x 70 -y 20
+wait_for "Ctrl+C ends MRVNCFG" && t send-keys -t main C-c
+check_given_back small-quit
+[ "$(cat "$WORK/status-small-quit" 2>/dev/null)" = 1 ] || fail "small-quit: exit status is not 1"
+t resize-window -t main -x 100 -y 30
 
 if [ "$FAILS" -ne 0 ]; then
     echo "$FAILS check(s) failed"
