@@ -72,16 +72,19 @@ keys() { t send-keys -t main "$@"; }
 
 # Runs the program with arguments from the shell; when it ends the terminal
 # settings are noted again and a marker shows.
+# The marker is typed as END-''tag, so that only the shell's output, not the
+# command line on the screen, shows END-tag once the settings are noted.
 run_program() {
     local tag=$1
     shift
-    keys "stty -g > before-$tag; '$BIN' $*; code=\$?; stty -g > after-$tag; echo END-$tag exit \$code" Enter
+    keys "stty -g > before-$tag; '$BIN' $*; code=\$?; stty -g > after-$tag; echo END-''$tag exit \$code" Enter
 }
 
 check_given_back() {
-    wait_for "END-$1" || return
+    wait_for "END-$1 exit" || return
     [ "$(t display -p -t main '#{alternate_on}')" = 0 ] || fail "$1: still on the alternate screen"
-    cmp -s "$WORK/before-$1" "$WORK/after-$1" || fail "$1: terminal settings changed"
+    cmp -s "$WORK/before-$1" "$WORK/after-$1" ||
+        fail "$1: terminal settings changed: $(cat "$WORK/before-$1") -> $(cat "$WORK/after-$1")"
 }
 
 # The SGR colours a cell is drawn with: the escapes tmux puts before it.

@@ -54,8 +54,10 @@ t send-keys -t main "PS1='$ '; cd $WORK; ulimit -c 0; unset HISTFILE" Enter
 
 # Starts the screen test after noting the terminal settings; when it ends
 # the settings are noted again and a marker shows.
+# Markers are typed as END-''name, so that only the shell's output, not the
+# command line on the screen, shows END-name once the settings are noted.
 start_test() {
-    t send-keys -t main "stty -g > before-$1; '$BIN' --screen-test; echo \$? > status-$1; stty -g > after-$1; echo END-$1" Enter
+    t send-keys -t main "stty -g > before-$1; '$BIN' --screen-test; echo \$? > status-$1; stty -g > after-$1; echo END-''$1" Enter
     wait_for "MRVNCFG screen test"
 }
 
@@ -103,7 +105,7 @@ done
 # the stopped program stays in the foreground for the SIGCONT.
 stty_now() { stty -g <"$(t display -p -t main '#{pane_tty}')"; }
 start_nested() {
-    t send-keys -t main "clear; stty -g > before-$1; bash -c \"'$BIN' --screen-test; echo STATUS-\\\$?\"; stty -g > after-$1; echo END-$1" Enter
+    t send-keys -t main "clear; stty -g > before-$1; bash -c \"'$BIN' --screen-test; echo STATUS-\\\$?\"; stty -g > after-$1; echo END-''$1" Enter
     wait_for "MRVNCFG screen test"
 }
 start_nested stop
