@@ -1,7 +1,6 @@
 // The headless front end: scripted keys, a virtual clock, recorded tones.
 #include "platform/headless.h"
 
-#include "platform/calendar.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -379,5 +378,24 @@ int headless_push_named(const char *name)
     if (!pair)
         return 0;
     headless_push_key(pair, flags);
+    return 1;
+}
+
+int headless_push_keys(const char *keys)
+{
+    for (const char *p = keys; *p;) {
+        if (*p != '<') {
+            char one[2] = {*p++, '\0'};
+            headless_push_text(one);
+            continue;
+        }
+        const char *end = strchr(p, '>');
+        if (!end)
+            return 0;
+        std::string name(p + 1, end);
+        if (!headless_push_named(name.c_str()))
+            return 0;
+        p = end + 1;
+    }
     return 1;
 }

@@ -48,6 +48,10 @@ void headless_push_text(const char *text);
 // "Pad+", "Pad-", or a single printable character ("Ctrl+D", "Alt+X").
 // Returns 0 for a name it does not know (nothing is pushed).
 int headless_push_named(const char *name);
+// A script of keys: plain characters are typed, <Name> is a key by name
+// ("ab<Enter><Ctrl+D>"). Returns 0 at the first name it does not know or an
+// unclosed "<"; the keys before it stay pushed.
+int headless_push_keys(const char *keys);
 // Runs check when the program waits for the key after those pushed so far:
 // the screen has just been presented, so check can look at it.
 void headless_push_check(std::function<void(void)> check);

@@ -42,17 +42,7 @@ std::string slurp(const fs::path &path)
 // Plain characters are typed, <Name> is a named key.
 void push_keys(const char *keys)
 {
-    for (const char *p = keys; *p;) {
-        if (*p == '<') {
-            const char *end = strchr(p, '>');
-            std::string name(p + 1, end);
-            ASSERT_TRUE(headless_push_named(name.c_str())) << name;
-            p = end + 1;
-        } else {
-            char one[2] = {*p++, '\0'};
-            headless_push_text(one);
-        }
-    }
+    ASSERT_TRUE(headless_push_keys(keys)) << keys;
 }
 
 bool screen_shows(const std::string &text)

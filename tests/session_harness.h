@@ -57,17 +57,7 @@ inline void fresh_machine(int lines)
 // Pushes a key script: plain characters are typed, <Name> is a named key.
 inline void push_keys(const char *keys)
 {
-    for (const char *p = keys; *p;) {
-        if (*p == '<') {
-            const char *end = strchr(p, '>');
-            std::string name(p + 1, end);
-            ASSERT_TRUE(headless_push_named(name.c_str())) << name;
-            p = end + 1;
-        } else {
-            char one[2] = {*p++, '\0'};
-            headless_push_text(one);
-        }
-    }
+    ASSERT_TRUE(headless_push_keys(keys)) << keys;
 }
 
 // Start-up as main does it, with a key that dismisses the title box.
