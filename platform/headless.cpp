@@ -1,7 +1,6 @@
 // The headless front end: scripted keys, a virtual clock, recorded tones.
 #include "platform/headless.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
