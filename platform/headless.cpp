@@ -8,6 +8,7 @@
 
 #include "platform/calendar.h"
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
 #include "platform/pc.h"
 
 namespace {
@@ -220,71 +221,48 @@ std::string headless_attr_line(int row)
 }
 
 // ---- keys by character and by name ------------------------------------------
+// The keys are those of the key decoder's table of the US PC keyboard, so a
+// scripted key is exactly what the terminal would have produced.
 
 namespace {
 
-// The keys of a US keyboard by rows: each row's characters unshifted and
-// shifted, and the scan code of its first key (keys follow one another).
-struct KeyRow {
-    const char *plain;
-    const char *shifted;
-    uint8_t first_scan;
-};
-const KeyRow key_rows[] = {
-    {"1234567890-=", "!@#$%^&*()_+", 0x02},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
-};
-
-// Scan code of the key that types c, and whether Shift is needed; 0 if none.
-uint8_t scan_of_char(char c, int *shifted)
+// The typing key (Esc to Space) that gives c alone or with Shift; 0 if none.
+int key_of_char(unsigned char c, int *shifted)
 {
-    if (c == ' ') {
-        *shifted = 0;
-        return 0x39;
-    }
-    for (const KeyRow &row : key_rows) {
-        const char *p = strchr(row.plain, c);
-        const char *q = strchr(row.shifted, c);
-        if (c && p) {
+    for (int k = 1; k < PC_KEY_COUNT && strncmp(pc_key_rows[k].name, "F1", 3) != 0; k++) {
+        if ((pc_key_rows[k].plain & 0xFF) == c && pc_key_rows[k].plain) {
             *shifted = 0;
-            return (uint8_t)(row.first_scan + (p - row.plain));
+            return k;
         }
-        if (c && q) {
+        if ((pc_key_rows[k].shift & 0xFF) == c && pc_key_rows[k].shift) {
             *shifted = 1;
-            return (uint8_t)(row.first_scan + (q - row.shifted));
+            return k;
         }
     }
     return 0;
 }
 
-// Named keys: the BIOS pair plain, with Shift, with Ctrl and with Alt.
-struct NamedKey {
-    const char *name;
-    uint16_t plain, shift, ctrl, alt;
-};
-const NamedKey named_keys[] = {
-    // name        plain   shift   ctrl    alt
-    {"Enter",     0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {"Esc",       0x011B, 0x011B, 0x011B, 0x0100},
-    {"Tab",       0x0F09, 0x0F00, 0x9400, 0xA500},
-    {"Backspace", 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
-    {"Space",     0x3920, 0x3920, 0x3920, 0x3920},
-    {"Up",        0x4800, 0x4800, 0x8D00, 0x9800},
-    {"Down",      0x5000, 0x5000, 0x9100, 0xA000},
-    {"Left",      0x4B00, 0x4B00, 0x7300, 0x9B00},
-    {"Right",     0x4D00, 0x4D00, 0x7400, 0x9D00},
-    {"Home",      0x4700, 0x4700, 0x7700, 0x9700},
-    {"End",       0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {"PgUp",      0x4900, 0x4900, 0x8400, 0x9900},
-    {"PgDn",      0x5100, 0x5100, 0x7600, 0xA100},
-    {"Ins",       0x5200, 0x5200, 0x9200, 0xA200},
-    {"Del",       0x5300, 0x5300, 0x9300, 0xA300},
-    {"PadEnter",  0xE00D, 0xE00D, 0xE00A, 0xA600},
-    {"Pad+",      0x4E2B, 0x4E2B, 0x9000, 0x4E00},
-    {"Pad-",      0x4A2D, 0x4A2D, 0x8E00, 0x4A00},
-};
+// The key a name stands for: a key of the table by its name, a short name
+// of a keypad key, or the key that types a single character.
+int key_of_name(const char *name, uint8_t *flags)
+{
+    static const struct { const char *alias, *name; } aliases[] = {
+        {"PadEnter", "Keypad Enter"}, {"Pad+", "Keypad +"}, {"Pad-", "Keypad -"}};
+    for (const auto &a : aliases)
+        if (strcmp(name, a.alias) == 0)
+            name = a.name;
+    if (name[0] && name[1]) {
+        for (int k = 1; k < PC_KEY_COUNT; k++)
+            if (strcmp(name, pc_key_rows[k].name) == 0)
+                return k;
+        return 0;
+    }
+    int shifted = 0;
+    int k = key_of_char((unsigned char)name[0], &shifted);
+    if (shifted && !(*flags & (SHIFT_CTRL | SHIFT_ALT)))
+        *flags |= SHIFT_LEFT;
+    return k;
+}
 
 // Strips "Shift+", "Ctrl+" and "Alt+" from the front of name into flags.
 const char *take_modifiers(const char *name, uint8_t *flags)
@@ -305,7 +283,7 @@ const char *take_modifiers(const char *name, uint8_t *flags)
     return name;
 }
 
-uint16_t pick_pair(const NamedKey &key, uint8_t flags)
+uint16_t pick_pair(const PcKeyRow &key, uint8_t flags)
 {
     if (flags & SHIFT_ALT)
         return key.alt;
@@ -314,51 +292,15 @@ uint16_t pick_pair(const NamedKey &key, uint8_t flags)
     return flags & SHIFT_LEFT ? key.shift : key.plain;
 }
 
-// F1..F10 with the four code ranges of the BIOS.
-uint16_t function_key_pair(int n, uint8_t flags)
-{
-    uint8_t base = flags & SHIFT_ALT ? 0x68 : flags & SHIFT_CTRL ? 0x5E : flags & SHIFT_LEFT ? 0x54 : 0x3B;
-    return (uint16_t)((base + n - 1) << 8);
-}
-
-// One printable character with modifiers, as the BIOS reports it.
-uint16_t char_key_pair(char c, uint8_t flags)
-{
-    int shifted = 0;
-    uint8_t scan = scan_of_char(c, &shifted);
-    if (!scan)
-        return 0;
-    if (flags & SHIFT_ALT) {
-        if (c >= '1' && c <= '9')
-            return (uint16_t)((0x78 + c - '1') << 8);
-        if (c == '0')
-            return 0x8100;
-        if (c == '-')
-            return 0x8200;
-        if (c == '=')
-            return 0x8300;
-        return (uint16_t)(scan << 8);
-    }
-    if (flags & SHIFT_CTRL) {
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
-            return (uint16_t)(scan << 8 | ((c | 0x20) - 0x60));
-        if (c == '-')
-            return 0x0C1F;
-        return 0;
-    }
-    if ((flags & SHIFT_LEFT) && c >= 'a' && c <= 'z')
-        c = (char)(c - 0x20);
-    return (uint16_t)(scan << 8 | (uint8_t)c);
-}
-
 } // namespace
 
 void headless_push_text(const char *text)
 {
     for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
         int shifted = 0;
-        uint8_t scan = *p < 0x80 ? scan_of_char((char)*p, &shifted) : 0;
-        headless_push_key((uint16_t)(scan << 8 | *p), shifted ? SHIFT_LEFT : 0);
+        int k = *p < 0x80 ? key_of_char(*p, &shifted) : 0;
+        uint16_t pair = k ? (shifted ? pc_key_rows[k].shift : pc_key_rows[k].plain) : *p;
+        headless_push_key(pair, shifted ? SHIFT_LEFT : 0);
     }
 }
 
@@ -366,14 +308,8 @@ int headless_push_named(const char *name)
 {
     uint8_t flags = 0;
     name = take_modifiers(name, &flags);
-    uint16_t pair = 0;
-    for (const NamedKey &key : named_keys)
-        if (strcmp(name, key.name) == 0)
-            pair = pick_pair(key, flags);
-    if (name[0] == 'F' && name[1] >= '1' && name[1] <= '9' && (!name[2] || !strcmp(name + 1, "10")))
-        pair = function_key_pair(atoi(name + 1), flags);
-    if (!pair && name[0] && !name[1])
-        pair = char_key_pair(name[0], flags);
+    int k = key_of_name(name, &flags);
+    uint16_t pair = k ? pick_pair(pc_key_rows[k], flags) : 0;
     if (!pair)
         return 0;
     headless_push_key(pair, flags);
