@@ -25,6 +25,7 @@
 #include "shell/options.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "tests/session_harness.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
 #include "toolkit/window.h"
@@ -111,20 +112,10 @@ protected:
     // A fresh machine and program: defaults with unsaved changes, no file.
     void fresh_program(void)
     {
-        frontend_use_headless();
-        fault_reset();
-        screen_ready = 0;
-        display_letter = 0;
-        requested_lines = 0;
-        color_choice = 0;
-        tone_mask = 7;
-        discard_type_ahead = 0;
+        session::fresh_machine(25);
         in_critical_box = 0;
         report_error_hook = nullptr;
-        free_lists();
-        set_defaults();
         changes_made = 1;
-        current_file_name[0] = 0;
         boxes_seen = 0;
     }
 
