@@ -26,6 +26,8 @@ char record_buffer[RECORD_BUFFER_SIZE]; // the one record in transit, also scrat
 
 static int config_handle = -1; // the file open inside load_config or save_config
 
+void (*reader_note)(int record, long offset, const char *what) = nullptr;
+
 static char *const payload = record_buffer + RECORD_HEADER_SIZE;
 
 // Longest completed name kept: the name buffers hold it with room to spare.
@@ -419,6 +421,15 @@ static int write_records(void)
             return 0;
     return write_string(REC_BANNER, config.banner, sizeof config.banner) &&
            write_record(REC_END, 0);
+}
+
+int write_config_records(int handle)
+{
+    int saved = config_handle;
+    config_handle = handle;
+    int written = write_records();
+    config_handle = saved;
+    return written;
 }
 
 // The ".BAK" name of `name`: its file-name part loses everything from its

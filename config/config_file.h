@@ -35,6 +35,18 @@ int load_config(const char *name);
 // 1 when every record was written and the new file is in place, else 0.
 int save_config(const char *name);
 
+// Writes every record of the configuration, header to end record, to a file
+// already open for writing. 1 when each write was whole. The caller owns the
+// handle (opening, syncing and closing it).
+int write_config_records(int handle);
+
+// Every mend or refusal of the reader (a string cut to its field, a missing
+// NUL, a LineList run past its record, an unknown record type...) is told
+// here as it happens: the record's index in the file (0 = first), the file
+// offset of the byte concerned and what was done. Null when nobody listens;
+// the file checker sets it.
+extern void (*reader_note)(int record, long offset, const char *what);
+
 // Opens the configuration file for reading (name completed with ".CFG");
 // reports "Unable to open %s" on failure. 1 or 0.
 int open_config(const char *name);
