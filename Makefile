@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CTEST_ARGS ?=
 
-.PHONY: all deps build run test asan fuzz bench clean
+.PHONY: all deps build run test asan soak fuzz bench clean
 
 all: build
 
@@ -30,6 +30,15 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMRVN_SANITIZE=ON -DMRVN_BENCH=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# A million random keys through the whole program under the sanitizers;
+# SOAK_SEED repeats a run.
+SOAK_KEYS ?= 1000000
+SOAK_SEED ?= $(shell date +%s)
+soak: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMRVN_SANITIZE=ON -DMRVN_BENCH=OFF >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
+	$(ASAN_BUILD)/soak --keys $(SOAK_KEYS) --seed $(SOAK_SEED)
 
 # Runs every fuzz target for FUZZ_SECONDS each from its seed corpus; what it
 # finds goes to a scratch corpus in the fuzz build, the seeds stay as they are.

@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 
 ShadowScreen shadow = {{}, {}, {}, OUT_DIRECT, 0xB800, 3}; // the program's copy of the screen
+int16_t windows_open = 0; // the soak run checks that only the main menu's stay open
 // The colours of the program's own screen until the video set-up picks a table.
 uint8_t active_colors[14] = {0x10, 0x1F, 0x10, 0x10, 0x1F, 0x17, 0x10,
                              0x1F, 0x19, 0x7F, 0x70, 0x60, 0x6F, 0x00};
@@ -117,6 +118,7 @@ int open_window(Window *&handle, int16_t row, int16_t col, int16_t height, int16
         }
     }
     handle = w;
+    windows_open++;
     return 0;
 }
 
@@ -130,6 +132,7 @@ void close_window(Window *&handle)
     far_free(w->saved_cells);
     near_free(w);
     handle = nullptr;
+    windows_open--;
 }
 
 // ---- region ---------------------------------------------------------------

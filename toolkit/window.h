@@ -38,6 +38,7 @@ enum FrameStyle : uint8_t {
 };
 
 extern ShadowScreen shadow;
+extern int16_t windows_open; // windows opened and not yet closed (checked by the soak run)
 extern uint8_t active_colors[14]; // colours of the program's own screen
 
 // Indexes into active_colors that the toolkit uses.

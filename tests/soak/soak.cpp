@@ -1,0 +1,367 @@
+// A long run of random keys through the whole program on the headless
+// machine. Every key the program knows is typed, in a seeded random order,
+// with now and then an allocation or a file service made to fail, through
+// every screen the main menu leads to. Whenever the main menu is back it
+// checks that
+//   - exactly the main menu's windows are open,
+//   - the screen is what a fresh draw of the main screen shows (the menu bar
+//     aside, and the status window compared with a redraw of itself),
+//   - the visible page equals the shadow screen,
+//   - the configuration in memory, saved and loaded back, saves to the same
+//     bytes.
+// Run it under the sanitizers (make soak) so a memory fault stops it too.
+// It works in a scratch directory of its own; typed file names never hold a
+// path separator, so nothing outside that directory is touched.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "config/config_file.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "platform/dos_files.h"
+#include "platform/faults.h"
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "shell/keyboard.h"
+#include "shell/main_screen.h"
+#include "shell/options.h"
+#include "shell/status.h"
+#include "shell/video.h"
+#include "toolkit/alerts.h"
+#include "toolkit/window.h"
+
+namespace {
+
+// Windows the main screen keeps while its menu waits: frame, status, menu.
+constexpr int MAIN_MENU_WINDOWS = 3;
+// The status window's rectangle, compared with a redraw of itself.
+constexpr int STATUS_TOP = 2, STATUS_BOTTOM = 6, STATUS_LEFT = 58, STATUS_RIGHT = 75;
+// The main menu's rows, where the bar may stand anywhere.
+constexpr int MENU_TOP = 4, MENU_BOTTOM = 7;
+
+struct Soak {
+    std::mt19937_64 random;
+    long keys_wanted;
+    long keys_typed;
+    long menu_visits;
+    long round_trips;
+    long sessions;
+    long faults_armed;
+    int deepest;                      // most windows open at one key
+    long leaving_keys;                // Esc typed after the last random key
+    int lines;                        // line count of the running session
+    bool screen_trusted;              // no fault armed since the main screen was drawn
+    bool have_reference;
+    Cell reference[SHADOW_ROWS][SHADOW_COLS]; // the main screen as first drawn
+    std::vector<std::string> names;   // the keys, by headless name
+    std::string last_keys;            // the latest keys, for the failure report
+} soak;
+
+void fail(const char *what)
+{
+    std::fprintf(stderr,
+                 "soak: FAILED after %ld keys (seed given with --seed): %s\n"
+                 "soak: last keys: %s\n",
+                 soak.keys_typed, what, soak.last_keys.c_str());
+    std::exit(1);
+}
+
+// Every key by name: printable characters (no path separators), the named
+// keys with each shift, Ctrl and Alt letters and digits.
+void build_key_names(void)
+{
+    for (int c = 0x21; c < 0x7F; c++)
+        if (c != '/' && c != '\\')
+            soak.names.push_back(std::string(1, (char)c));
+    static const char *const named[] = {
+        "Enter", "Esc",  "Tab", "Backspace", "Space",    "F1",   "F2",   "F3",  "F4",
+        "F5",    "F6",   "F7",  "F8",        "F9",       "F10",  "Up",   "Down", "Left",
+        "Right", "Home", "End", "PgUp",      "PgDn",     "Ins",  "Del",  "PadEnter",
+        "Pad+",  "Pad-"};
+    static const char *const shifts[] = {"", "Shift+", "Ctrl+", "Alt+"};
+    for (const char *shift : shifts)
+        for (const char *name : named)
+            soak.names.push_back(std::string(shift) + name);
+    for (char c = 'A'; c <= 'Z'; c++) {
+        soak.names.push_back(std::string("Ctrl+") + c);
+        soak.names.push_back(std::string("Alt+") + c);
+    }
+    for (char c = '0'; c <= '9'; c++)
+        soak.names.push_back(std::string("Alt+") + c);
+    for (const char *extra : {"Alt+-", "Alt+=", "Ctrl+-"})
+        soak.names.push_back(extra);
+}
+
+// Moves and choices come more often than the rest, so the run goes deep
+// into the menus instead of typing in the first prompt it meets.
+const std::string &pick_key(void)
+{
+    static const char *const frequent[] = {"Enter", "Esc", "Up", "Down", "Left", "Right",
+                                           "Enter", "Down", "PgDn", "Home"};
+    unsigned roll = (unsigned)(soak.random() % 100);
+    static std::string chosen;
+    if (roll < 45)
+        chosen = frequent[soak.random() % (sizeof frequent / sizeof *frequent)];
+    else
+        chosen = soak.names[soak.random() % soak.names.size()];
+    return chosen;
+}
+
+// Now and then one allocation or one file service fails.
+void maybe_arm_fault(void)
+{
+    if (soak.random() % 4000 != 0)
+        return;
+    long n = 1 + (long)(soak.random() % 20);
+    switch (soak.random() % 5) {
+    case 0: fault_near_alloc_at(n); break;
+    case 1: fault_far_alloc_at(n); break;
+    case 2: fault_short_write_at(n, (int)(soak.random() % 8)); break;
+    case 3: fault_file_error_at(FAULT_OPEN, 1, DOS_ACCESS_DENIED); break;
+    default: fault_file_error_at(FAULT_READ, n, DOS_GENERAL_FAILURE); break;
+    }
+    soak.faults_armed++;
+    // A window whose save area could not be had leaves what lay beneath on
+    // the screen, as designed: the screen is no longer a fresh draw.
+    soak.screen_trusted = false;
+}
+
+void check_visible_page(void)
+{
+    const uint8_t *video = video_segment(shadow.display_segment);
+    for (int row = 0; row < soak.lines; row++)
+        for (int col = 0; col < SHADOW_COLS; col++) {
+            Cell cell = shadow.cells[row][col];
+            const uint8_t *shown = video + (row * SHADOW_COLS + col) * 2;
+            if (shown[0] != (cell & 0xFF) || shown[1] != (cell >> 8))
+                fail("the visible page differs from the shadow screen");
+        }
+}
+
+bool in_status_window(int row, int col)
+{
+    return row >= STATUS_TOP && row <= STATUS_BOTTOM && col >= STATUS_LEFT && col <= STATUS_RIGHT;
+}
+
+// The screen against the main screen as first drawn: characters everywhere,
+// attributes outside the menu's rows, and the status window against a
+// redraw of itself.
+void check_screen(void)
+{
+    if (!soak.have_reference) {
+        memcpy(soak.reference, shadow.cells, sizeof soak.reference);
+        soak.have_reference = true;
+        return;
+    }
+    for (int row = 0; row < soak.lines; row++)
+        for (int col = 0; col < SHADOW_COLS; col++) {
+            if (in_status_window(row, col))
+                continue;
+            Cell now = shadow.cells[row][col], then = soak.reference[row][col];
+            bool menu_row = row >= MENU_TOP && row <= MENU_BOTTOM;
+            if ((now & 0xFF) != (then & 0xFF) || (!menu_row && now != then)) {
+                char text[120];
+                std::snprintf(text, sizeof text,
+                              "main menu back, but row %d col %d is %04X, fresh draw %04X", row,
+                              col, now, then);
+                fail(text);
+            }
+        }
+    Cell before[STATUS_BOTTOM - STATUS_TOP + 1][STATUS_RIGHT - STATUS_LEFT + 1];
+    for (int row = STATUS_TOP; row <= STATUS_BOTTOM; row++)
+        for (int col = STATUS_LEFT; col <= STATUS_RIGHT; col++)
+            before[row - STATUS_TOP][col - STATUS_LEFT] = shadow.cells[row][col];
+    status_refresh(STATUS_DATE | STATUS_FILE | STATUS_TIME);
+    for (int row = STATUS_TOP; row <= STATUS_BOTTOM; row++)
+        for (int col = STATUS_LEFT; col <= STATUS_RIGHT; col++)
+            if (before[row - STATUS_TOP][col - STATUS_LEFT] != shadow.cells[row][col])
+                fail("the status window differs from a redraw of itself");
+}
+
+std::string file_bytes(const char *name)
+{
+    std::string bytes;
+    if (FILE *f = std::fopen(name, "rb")) {
+        char block[4096];
+        size_t n;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            bytes.append(block, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+bool write_records_to(const char *name)
+{
+    int handle = dos_create(name);
+    if (handle < 0)
+        return false;
+    int written = write_config_records(handle);
+    dos_close(handle);
+    return written;
+}
+
+// What is in memory, saved, loaded back and saved again, gives the same
+// bytes; the program's own state (file name, changes) is left as it was.
+void check_round_trip(void)
+{
+    fault_reset();
+    char kept_name[FILE_NAME_SIZE];
+    memcpy(kept_name, current_file_name, sizeof kept_name);
+    uint16_t kept_changes = changes_made;
+    if (!write_records_to("soak-a.tmp"))
+        fail("the configuration in memory could not be written");
+    if (!load_config("soak-a.tmp"))
+        fail("a configuration just written does not load");
+    if (!write_records_to("soak-b.tmp"))
+        fail("the configuration loaded back could not be written");
+    if (file_bytes("soak-a.tmp") != file_bytes("soak-b.tmp"))
+        fail("saved, loaded back and saved again, the configuration changed");
+    memcpy(current_file_name, kept_name, sizeof kept_name);
+    changes_made = kept_changes;
+    status_refresh(STATUS_FILE);
+    soak.round_trips++;
+}
+
+void at_main_menu(void)
+{
+    soak.menu_visits++;
+    if (windows_open != MAIN_MENU_WINDOWS) {
+        char text[80];
+        std::snprintf(text, sizeof text, "main menu back with %d windows open", windows_open);
+        fail(text);
+    }
+    check_visible_page();
+    if (soak.screen_trusted)
+        check_screen();
+    if (soak.menu_visits % 16 == 1)
+        check_round_trip();
+}
+
+// Runs before each key the program waits for: checks, then the next key.
+void next_key(void)
+{
+    if (windows_open > soak.deepest)
+        soak.deepest = windows_open;
+    if (windows_open == MAIN_MENU_WINDOWS)
+        at_main_menu();
+    if (soak.keys_typed >= soak.keys_wanted) {
+        // Enough: Esc backs out of every screen and past the exit question.
+        if (++soak.leaving_keys > 1000)
+            fail("a thousand Esc keys did not end the program");
+        headless_push_named("Esc");
+        headless_push_check(next_key);
+        return;
+    }
+    maybe_arm_fault();
+    std::string name = pick_key();
+    // Most ways out of the main menu are turned down, so that a session
+    // lasts long enough to reach the editors.
+    static const char *const leaving[] = {"Esc", "Ctrl+C", "x", "X", "4"};
+    bool at_menu = windows_open == MAIN_MENU_WINDOWS;
+    for (int tries = 0; at_menu && tries < 8; tries++) {
+        bool leaves = false;
+        for (const char *key : leaving)
+            leaves = leaves || name == key;
+        if (!leaves || soak.random() % 10 == 0)
+            break;
+        name = pick_key();
+    }
+    if (!headless_push_named(name.c_str()))
+        fail(("a key the headless machine does not know: " + name).c_str());
+    soak.keys_typed++;
+    soak.last_keys += "<" + name + ">";
+    if (soak.last_keys.size() > 600)
+        soak.last_keys.erase(0, soak.last_keys.size() - 600);
+    headless_push_check(next_key);
+}
+
+void set_display_lines(int lines)
+{
+    pc.rows_minus_one = (uint8_t)(lines - 1);
+    pc.char_height = lines == 25 ? 16 : 8;
+    pc.video_flags = lines == 43 ? 0x00 : 0x10;
+}
+
+// One run of the program from start-up to its end.
+void run_one_session(void)
+{
+    static const int line_counts[] = {25, 25, 25, 43, 50};
+    soak.lines = line_counts[soak.random() % 5];
+    frontend_use_headless();
+    fault_reset();
+    set_display_lines(soak.lines);
+    screen_ready = 0;
+    display_letter = 0;
+    requested_lines = 0;
+    color_choice = 0;
+    tone_mask = 7;
+    discard_type_ahead = 0;
+    free_lists();
+    memset(config.startup_args, 0, sizeof config.startup_args);
+    set_defaults();
+    changes_made = 0;
+    current_file_name[0] = 0;
+    status_hold_count = 1;
+    headless_push_keys(" ");
+    setup_screen();
+    status_hold_count = 0;
+    soak.screen_trusted = true;
+    soak.have_reference = false;
+    headless_push_check(next_key);
+    run_main_screen();
+    close_window(main_window);
+    close_window(status_window);
+    if (windows_open != 0)
+        fail("windows left open after the program ended");
+    soak.sessions++;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    long keys = 1000000;
+    unsigned long seed = (unsigned long)std::chrono::system_clock::now().time_since_epoch().count();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--keys"))
+            keys = std::atol(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = std::strtoul(argv[i + 1], nullptr, 10);
+    }
+    std::printf("soak: seed %lu, %ld keys\n", seed, keys);
+    std::fflush(stdout);
+
+    char scratch[] = "/tmp/mrvn-soak.XXXXXX";
+    if (!mkdtemp(scratch) || chdir(scratch) != 0) {
+        std::perror("soak: scratch directory");
+        return 2;
+    }
+    soak.random.seed(seed);
+    soak.keys_wanted = keys;
+    build_key_names();
+
+    auto start = std::chrono::steady_clock::now();
+    while (soak.keys_typed < soak.keys_wanted)
+        run_one_session();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    free_lists();
+    std::filesystem::remove_all(scratch);
+    std::printf("soak: %ld keys in %.1f s, %.0f keys/s; %ld sessions, %ld main-menu checks, "
+                "%ld round trips, %ld faults injected, at most %d windows open; 0 failures\n",
+                soak.keys_typed, seconds, soak.keys_typed / seconds, soak.sessions,
+                soak.menu_visits, soak.round_trips, soak.faults_armed, soak.deepest);
+    return 0;
+}
