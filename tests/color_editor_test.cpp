@@ -406,4 +406,74 @@ TEST(ColorEditor, BlinkBitComesOutAsBlinkingAndStaysInTheTable)
     EXPECT_EQ(config.color_tables[1][2], 0xAF);
 }
 
+// The sample window covers the status window: its clock must not draw
+// over the sample while the editor runs, and runs again once it has gone.
+TEST(ColorEditor, StatusClockStandsStillUnderTheSample)
+{
+    start_program(25);
+    std::string time_before, time_after;
+    push_keys("C");
+    headless_push_check([&] { time_before = session::screen_chars(4, 63, 8); });
+    push_keys("C");
+    headless_push_check([] { headless_advance_ms(5000); });
+    push_keys("<Down>");
+    headless_push_check([] {
+        EXPECT_EQ(status_hold_count, 1);
+        expect_sample(DEFAULT_COLOR, -1);
+    });
+    push_keys("C");
+    headless_push_check([] { headless_advance_ms(5000); });
+    push_keys("<Down>");
+    headless_push_check([] { expect_sample(DEFAULT_COLOR, 1); });
+    push_keys("<Esc><Esc>");
+    headless_push_check([&] { time_after = session::screen_chars(4, 63, 8); });
+    // Change colors counts as a change: the exit question, then leave.
+    session::run_session("<Esc><Esc><Esc>");
+    EXPECT_EQ(status_hold_count, 0);
+    EXPECT_EQ(time_before.size(), 8u);
+    EXPECT_EQ(time_before[2], ':');
+    EXPECT_NE(time_after, time_before);
+}
+
+TEST(ColorEditor, SavedColoursLoadBackByteForByte)
+{
+    start_program(25);
+    flashing_allowed = 1;
+    run_colors("C<Right><Down><Ctrl+Left><Ctrl+Left><End><Ctrl+Left><Esc>"
+               "PBC<Up><Left><Esc>PGR<Esc>");
+    flashing_allowed = 0;
+    uint8_t edited[3][14];
+    memcpy(edited, config.color_tables, sizeof edited);
+    EXPECT_EQ(hex(edited[1], 14), "1F FF 17 1F 1B 1E 7F 70 74 70 4F 7F 79 61 ");
+    EXPECT_EQ(edited[0][13], 0x7F);
+    char dir[] = "/tmp/mrvncfg-colors-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string name = std::string(dir) + "/colors.cfg";
+    ASSERT_EQ(save_config(name.c_str()), 1);
+    set_defaults();
+    ASSERT_EQ(load_config(name.c_str()), 1);
+    for (int t = 0; t < 3; t++)
+        EXPECT_EQ(hex(config.color_tables[t], 14), hex(edited[t], 14)) << "table " << t;
+    std::string clean = "rm -rf '" + std::string(dir) + "'";
+    EXPECT_EQ(system(clean.c_str()), 0);
+}
+
+// Without room for a window the editor goes on without it: no sample means
+// no hold on the status window; no list window means no change screen.
+TEST(ColorEditor, WindowsThatCannotOpen)
+{
+    start_program(25);
+    fault_near_alloc_at(1); // the sample window
+    headless_push_check([] {
+        EXPECT_EQ(status_hold_count, 0);
+        EXPECT_TRUE(screen_shows("caNcel changes"));
+    });
+    run_colors("<Esc>");
+    start_program(25);
+    fault_near_alloc_at(3); // sample, menu, then the change screen's list
+    run_colors("C<Esc>");
+    EXPECT_EQ(hex(config.color_tables[1], 14), hex(DEFAULT_COLOR, 14));
+    fault_reset();
+}
+
 } // namespace
