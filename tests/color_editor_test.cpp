@@ -329,9 +329,14 @@ void expect_sample(const ColorTable &t, int marked)
 
 TEST(ColorEditor, SampleMatchesTheShellScreenCellByCell)
 {
-    for (int lines : {25, 43}) {
+    // 24 lines (-V24) is the smallest layout: the sample's frame then ends
+    // on the last row.
+    for (int lines : {25, 43, 24}) {
         SCOPED_TRACE(lines);
         start_program(lines);
+        if (lines == 24)
+            requested_lines = 24, setup_screen(); // a second set-up applies the option
+        ASSERT_EQ(screen_rows, lines);
         // The menu shows the sample unmarked; the change screen marks A, then
         // after End the last region N; the list window holds 17 lines.
         headless_push_check([] { expect_sample(DEFAULT_COLOR, -1); });

@@ -195,6 +195,9 @@ done
 # Right on A: the box turns white (0x1F); the mark moves with Down.
 t send-keys -t main Right
 poll_test '"$(cell 3 46)" = "┌ 97 44 0"' || fail "Right did not turn A white: '$(cell 3 46)'"
+# Ctrl+Right steps the background: white on green (0x2F).
+t send-keys -t main C-Right
+poll_test '"$(cell 3 46)" = "┌ 97 42 0"' || fail "Ctrl+Right did not turn A's background green: '$(cell 3 46)'"
 t send-keys -t main Down
 poll_test '"$(text_at 4 49 3)" = "[♦]"' || fail "the mark did not move to B"
 [ "$(text_at 3 48 3)" = "[A]" ] || fail "A keeps a mark: '$(text_at 3 48 3)'"
