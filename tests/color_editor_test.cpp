@@ -204,7 +204,6 @@ TEST(ColorEditor, StartsOnTheTableChosenAtStartUp)
         run_colors("<Esc>");
         target_state.mode = mode;
     }
-    color_choice = 2;
 }
 
 TEST(ColorEditor, PickingATableRedrawsTheSampleInItsColours)
@@ -225,7 +224,6 @@ TEST(ColorEditor, PickingATableRedrawsTheSampleInItsColours)
     });
     run_colors("<Esc>");
     EXPECT_EQ(current_table, 1);
-    color_choice = 2;
 }
 
 // ---- the simulated display ------------------------------------------------------------
