@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bindings/color_editor.h"
 #include "config/config.h"
 #include "shell/status.h"
 #include "toolkit/selector.h"
@@ -94,6 +95,9 @@ static void act_on_topic(int16_t topic, int16_t row)
     case TOPIC_PARAMETERS:
         edit_setting(config.startup_args, sizeof config.startup_args, 40,
                      "Command Line Parameters", 6, row);
+        break;
+    case TOPIC_COLORS:
+        edit_colors(row, 15);
         break;
     case TOPIC_SORT:
     case TOPIC_DISPLAY:
