@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "bindings/binding_list.h"
+#include "bindings/flags.h"
 #include "bindings/keystroke_picker.h"
 #include "config/text_copy.h"
 #include "platform/memory.h"
@@ -43,7 +44,6 @@ constexpr uint16_t BINDING_HELP = 10;
 constexpr uint16_t COMMANDS_HELP = 0;
 constexpr int LABEL_SIZE = 32;
 constexpr int MATCHLIST_SIZE = 64;
-constexpr FlagWord NEW_ENTRY_FLAGS = 0x20401;
 constexpr KeyCode NEW_ENTRY_KEY = 0x11E; // "Alt A"
 constexpr char TOO_LONG_TEXT[] = "Text shown cut to fit; Esc keeps it whole";
 
@@ -245,6 +245,7 @@ static void edit_field(KeyBinding &work, int16_t field, int16_t row, Window *&bo
         edit_lines(work.help_text, box, row, "Binding Help Text", BINDING_HELP, changed);
         break;
     case FIELD_FLAGS:
+        changed |= (uint16_t)edit_flags(FLAG_KIND_BINDING, row, FIELD_COL, work.flags);
         break;
     }
 }

@@ -133,13 +133,15 @@ TEST(EntryEditor, SessionsOnOneBinding)
         uint16_t changes;
         Fields expected;
     };
-    Fields label = old, match = old, three = old, blanks = old, tabs = old, mend = old, key = old;
+    Fields label = old, match = old, three = old, blanks = old, tabs = old, mend = old, key = old,
+           flags = old;
     label.label = "New";
     match.matchlist = "*.D* !*.DAT";
     three.commands = "a|b|third";
     tabs.help = " *.*    ALT-c       Copy";
     mend.help = tabs.help + "| |row two";
     key.key = 0x121;
+    flags.flags = 0x100; // "Inhibit switch" kept, bit 11 dropped by the rebuilt word
     const Case cases[] = {
         {"Esc at once: not accepted", "<Esc>", 0, 0, old},
         {"Left leaves like Esc", "<Left>", 0, 0, old},
@@ -158,7 +160,9 @@ TEST(EntryEditor, SessionsOnOneBinding)
          mend},
         {"keystroke chosen by its key", "K<Alt+F><Enter><Esc>", 1, 1, key},
         {"keystroke picker left with Esc", "K<Alt+F><Esc><Esc>", 1, 0, old},
-        {"every field, then Cancel changes", "LNew<Enter>Mx<Enter>K<Enter>cq<F10>Hq<F10>7", 0, 0,
+        {"flags left at once: normalised, not a change", "F<Esc><Esc>", 1, 0, flags},
+        {"a flag value chosen is a change", "F1<Enter><Esc><Esc>", 1, 1, flags},
+        {"every field, then Cancel changes", "LNew<Enter>Mx<Enter>K<Enter>cq<F10>Hq<F10>F2<Enter><Esc>7", 0, 0,
          old},
     };
     for (const Case &c : cases) {
