@@ -103,15 +103,73 @@ TEST(BindingList, PastedCopiesAreIndependent)
     fixture::drop_cut_binding();
 }
 
+// Every field of a binding as one text, LineLists byte for byte.
+std::string snapshot(const KeyBinding *b)
+{
+    auto list = [](const char *l) { return std::string(l ? l : "", text_measure(l, SHAPE_LINE_LIST)); };
+    return std::string(b->label) + "|" + b->matchlist + "|" + std::to_string(b->keystroke) + "|" +
+           std::to_string(b->flags) + "|" + list(b->command_set) + "|" + list(b->help_text);
+}
+
+// A fresh directory made current for the test, removed afterwards.
+struct TempDirectory {
+    std::filesystem::path home = std::filesystem::current_path(), path;
+    TempDirectory()
+    {
+        char pattern[] = "/tmp/mrvncfg-bindings-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        path = pattern;
+        std::filesystem::current_path(path);
+    }
+    ~TempDirectory()
+    {
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(path);
+    }
+};
+
+TEST(BindingList, EveryFieldEditedSurvivesSaveAndLoad)
+{
+    TempDirectory directory;
+    start_program(25);
+    std::vector<std::string> before;
+    for (KeyBinding *b = config.bindings; b; b = b->next)
+        before.push_back(snapshot(b));
+    ASSERT_EQ(before.size(), 48u);
+    session::push_keys("1E"
+                       "LEvery field changed<Enter>"
+                       "M*.txt<Enter>"
+                       "K<Alt+T><Enter>"
+                       "c<Down>second line<F10>"
+                       "H<Down>x<F10>"
+                       "F32<Esc>"
+                       "<Esc><Esc>");
+    edit_binding_list(LIST_ROW, LIST_COL);
+    EXPECT_EQ(headless_script_left(), 0u);
+    EXPECT_EQ(changes_made, 1);
+    ASSERT_EQ(save_config("EDITED.CFG"), 1);
+    free_lists();
+    set_defaults();
+    ASSERT_EQ(load_config("EDITED.CFG"), 1);
+
+    std::vector<std::string> after;
+    for (KeyBinding *b = config.bindings; b; b = b->next)
+        after.push_back(snapshot(b));
+    ASSERT_EQ(after.size(), 48u);
+    std::string help = before[0].substr(before[0].rfind('|') + 1);
+    help[help.find(' ', 2)] = 'x'; // row 1 starts with spaces; its first one overtyped
+    help.replace(help.find(" ---\t"), 16, " ---    CTRL-SPACE  "); // its tabs expanded
+    EXPECT_EQ(after[0], "Every field changed|*.TXT|" + std::to_string(0x114) + "|2|" +
+                            std::string("sel @ *.*\0second line\0\0", 23) + "|" + help);
+    for (size_t i = 1; i < after.size(); i++)
+        EXPECT_EQ(after[i], before[i]) << "binding " << i;
+}
+
 // The cut entry outlives the editor and a Load: it pastes into the list
 // that the file brought.
 TEST(BindingList, CutEntrySurvivesALoad)
 {
-    namespace fs = std::filesystem;
-    fs::path home = fs::current_path();
-    char pattern[] = "/tmp/mrvncfg-bindings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fs::current_path(pattern);
+    TempDirectory directory;
     run_list({"A", "B"}, "1C<Esc>");
     start_program(25);
     ASSERT_EQ(save_config("OTHER.CFG"), 1); // the defaults
@@ -122,8 +180,6 @@ TEST(BindingList, CutEntrySurvivesALoad)
     EXPECT_STREQ(config.bindings->next->label, "A");
     EXPECT_EQ(config.binding_count, 49);
     fixture::drop_cut_binding();
-    fs::current_path(home);
-    fs::remove_all(pattern);
 }
 
 // Runs choose, then arms the n-th near or far allocation to fail from the
