@@ -201,6 +201,29 @@ TEST(EntryEditor, NewEntryStartsFromTheDefaults)
     EXPECT_EQ(headless_script_left(), 0u);
 }
 
+// A working copy that cannot be made whole opens nothing and leaves the
+// entry as it was: each of its four copies failed in turn.
+TEST(EntryEditor, NoWorkingCopyLeavesTheEntryAlone)
+{
+    const Fields old{"Old", "*.TXT", 0x120, 0x900, "a|b", "h"};
+    const struct { bool far; long n; } failures[] = {{false, 1}, {false, 2}, {true, 1}, {true, 2}};
+    for (auto f : failures) {
+        SCOPED_TRACE((f.far ? "far " : "near ") + std::to_string(f.n));
+        start_program(25);
+        fixture::catch_reports();
+        KeyBinding *b = fixture::make_binding(old.label.c_str(), old.key, old.flags,
+                                              old.matchlist.c_str(), old.commands, old.help);
+        f.far ? fault_far_alloc_at(f.n) : fault_near_alloc_at(f.n);
+        EXPECT_EQ(edit_binding(b, b, 10), 0);
+        fault_reset();
+        report_error_hook = nullptr;
+        EXPECT_EQ(fixture::report_texts(), "Memory shortage, update ignored");
+        EXPECT_EQ(fields_of(b), old);
+        EXPECT_EQ(changes_made, 0);
+        free_binding(b);
+    }
+}
+
 // Texts too large for the editor's fields are shown cut after a notice; the
 // cut text is stored only when saved.
 TEST(EntryEditor, OversizeFieldsAreCutOnlyWhenSaved)
