@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bindings/binding_list.h"
 #include "bindings/color_editor.h"
 #include "config/config.h"
 #include "shell/status.h"
@@ -102,6 +103,9 @@ static void act_on_topic(int16_t topic, int16_t row)
     case TOPIC_SORT:
     case TOPIC_DISPLAY:
         edit_slots(topic == TOPIC_SORT, row);
+        break;
+    case TOPIC_BINDINGS:
+        edit_binding_list(row, 15);
         break;
     case TOPIC_BANNER:
         edit_setting(config.banner, sizeof config.banner, 33, "MVN Banner String", 13, row);

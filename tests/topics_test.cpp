@@ -103,10 +103,10 @@ TEST(Topics, EditorsOpenBelowTheBarWithTheirTitles)
 
 TEST(Topics, OtherTopicsReturnToTheMenuAtOnce)
 {
-    // Key bindings, overrides, quick lines and the default command
-    // have no editor here: each choice comes straight back to the menu, so
-    // the one Esc at the end leaves it.
-    for (const char *keys : {"5", "6", "7", "8", "K", "o", "q", "D"}) {
+    // Overrides, quick lines and the default command have no editor here:
+    // each choice comes straight back to the menu, so the one Esc at the end
+    // leaves it.
+    for (const char *keys : {"6", "7", "8", "o", "q", "D"}) {
         SCOPED_TRACE(keys);
         start_program(25);
         push_keys(keys);
