@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/forced_end.h"
 #include "platform/frontend.h"
 
 VirtualPc pc; // the one machine the program runs on
@@ -82,6 +83,15 @@ uint32_t pc_tick_count(void)
     return ticks_of_day_ms(ms_of_day(local_ms()));
 }
 
+// Every wait of the machine ends here: a forced end asked for meanwhile
+// (a hang-up, SIGTERM, leaving the size notice) is carried out at once.
+static int poll_then_check(int timeout_ms)
+{
+    int ready = frontend.poll_input(timeout_ms);
+    forced_end_check();
+    return ready;
+}
+
 static void idle_ms(int ms)
 {
     frontend.present();
@@ -89,6 +99,7 @@ static void idle_ms(int ms)
         frontend.sleep_ms(ms);
     else
         frontend.poll_input(ms);
+    forced_end_check();
 }
 
 // Reading the same tick twice in a row means the caller is waiting for the
@@ -290,7 +301,7 @@ uint16_t bios_read_key(void)
 {
     while (pc.key_count == 0) {
         frontend.present();
-        frontend.poll_input(1000);
+        poll_then_check(1000);
     }
     uint16_t key = pc.keys[pc.key_head];
     pc.shift_flags = pc.key_shift[pc.key_head];
@@ -314,7 +325,7 @@ static int poll_timeout(void)
 int bios_key_ready(void)
 {
     tick_wait = 0;
-    if (pc.key_count > 0 || frontend.poll_input(0)) {
+    if (pc.key_count > 0 || poll_then_check(0)) {
         key_wait_idle = 0;
         return pc.key_count > 0;
     }
@@ -323,7 +334,7 @@ int bios_key_ready(void)
         return 0;
     }
     frontend.present();
-    frontend.poll_input(poll_timeout());
+    poll_then_check(poll_timeout());
     return pc.key_count > 0;
 }
 

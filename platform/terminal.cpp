@@ -18,6 +18,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int ESC_TIMEOUT_MS = 100;   // a lone ESC is the Esc key after this (ESCDELAY overrides)
 constexpr int ANSWER_TIMEOUT_MS = 200; // longest wait for the terminal to answer a query
+constexpr unsigned END_WATCHDOG_S = 3; // a forced end the main flow leaves unanswered this long is done at once
 
 // Shared with the signal handlers; everything they need is prepared here.
 int tty_fd = -1;                       // /dev/tty, open for the whole run
@@ -38,6 +40,7 @@ volatile sig_atomic_t terminal_active; // set up and not yet given back
 volatile sig_atomic_t stopped_by_us;   // SIGTSTP gave it back; SIGCONT takes it again
 volatile sig_atomic_t resized;         // SIGWINCH came: the main flow reads the size
 volatile sig_atomic_t repaint_all;     // the screen was set up again: draw every cell
+volatile sig_atomic_t end_signal;      // SIGTERM or SIGHUP that asked for the forced end
 
 struct Bytes {
     char data[160];
@@ -117,6 +120,36 @@ void on_fatal_signal(int sig)
     raise(sig);
 }
 
+// A forced end that cannot wait for the main flow: the terminal is given
+// back here and the signal ends the program with its default action.
+void end_now(int sig)
+{
+    give_back_now();
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+// SIGTERM and SIGHUP: the main flow, woken through the pipe, keeps the
+// unsaved work and ends. Should it not answer within END_WATCHDOG_S (stuck
+// in a call that does not come back), or the signal come again, the end is
+// done here, as for the other fatal signals.
+void on_end_signal(int sig)
+{
+    if (forced_end_pending())
+        end_now(end_signal ? (int)end_signal : sig);
+    end_signal = sig;
+    forced_end_request(sig == SIGHUP ? FORCED_HANGUP : FORCED_TERMINATE);
+    alarm(END_WATCHDOG_S);
+}
+
+void on_watchdog(int) { end_now(end_signal ? (int)end_signal : SIGTERM); }
+
 void on_stop(int sig)
 {
     int saved_errno = errno;
@@ -170,9 +203,12 @@ void install_signal_handlers(void)
     ss.ss_sp = alt_stack;
     ss.ss_size = sizeof alt_stack;
     sigaltstack(&ss, nullptr);
-    static const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    static const int fatal[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
     for (int sig : fatal)
         handle(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    handle(SIGTERM, on_end_signal, 0); // no SA_RESTART: the wait wakes up
+    handle(SIGHUP, on_end_signal, 0);
+    handle(SIGALRM, on_watchdog, 0);
     handle(SIGTSTP, on_stop, 0);
     handle(SIGCONT, on_continue, SA_RESTART);
     handle(SIGWINCH, on_resize, 0); // no SA_RESTART: a waiting poll wakes up
@@ -270,16 +306,6 @@ uint64_t clock_ms(clockid_t clock)
 
 // ---- input -------------------------------------------------------------------
 
-// The user chose to leave rather than enlarge the terminal.
-[[noreturn]] void quit_at_size_notice(void)
-{
-    terminal_restore();
-    static const char text[] = "mrvncfg: ended at the terminal size notice; nothing was saved\n";
-    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-    (void)ignored;
-    std::exit(1);
-}
-
 // Keys the terminal has sent and the program has not yet asked for. A paste,
 // fast typing or a script arrives in one burst; handed to the BIOS buffer
 // all at once, everything after the first key would be dropped as typed
@@ -293,11 +319,12 @@ constexpr uint16_t CTRL_C_PAIR = 0x2E03;
 void deliver(const DecodedKey *keys, int n)
 {
     // Keys typed while the size notice hides the picture would act blind;
-    // only Ctrl+C, which the notice offers as the way out, is heard.
+    // only Ctrl+C, which the notice offers as the way out, is heard: the
+    // wait that read it ends the program, keeping unsaved work.
     if (notice_for[0]) {
         for (int i = 0; i < n; i++)
             if (keys[i].bios == CTRL_C_PAIR)
-                quit_at_size_notice();
+                forced_end_request(FORCED_SIZE_NOTICE);
         return;
     }
     for (int i = 0; i < n && typed_keys.size() < TYPED_KEYS_MAX; i++)
@@ -517,11 +544,13 @@ int terminal_poll_input(int timeout_ms)
     int wait = timeout_ms > 0 && !typed_keys.empty() ? 0 : timeout_ms;
     if (key_decoder_pending(&decoder) && ms_until_flush() < wait)
         wait = ms_until_flush();
-    struct pollfd p = {tty_fd, POLLIN, 0};
-    if (poll(&p, 1, wait) > 0) {
-        if (p.revents & POLLIN)
+    struct pollfd p[2] = {{tty_fd, POLLIN, 0}, {forced_end_wake_fd(), POLLIN, 0}};
+    if (forced_end_pending())
+        wait = 0;
+    if (poll(p, 2, wait) > 0) {
+        if (p[0].revents & POLLIN)
             read_input();
-        else if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+        else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))
             terminal_lost();
     }
     flush_if_stale();
@@ -562,7 +591,7 @@ void terminal_speaker(unsigned frequency)
 void terminal_sleep_ms(int ms)
 {
     struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR && !forced_end_pending()) {
     }
 }
 
@@ -623,6 +652,7 @@ int frontend_use_terminal(void)
     pc_reset();
     report_size_to_bios();
     pc_sync_clock((int)(clock_ms(CLOCK_REALTIME) % 1000));
+    forced_end_setup();
     install_signal_handlers();
     std::atexit(terminal_restore);
     take_terminal();
