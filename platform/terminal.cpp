@@ -22,6 +22,7 @@
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
+#include "platform/terminal_answers.h"
 #include "platform/terminal_render.h"
 
 void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diagnostic's view
@@ -61,6 +62,7 @@ uint64_t pending_since;             // when the decoder began holding an unfinis
 int esc_timeout_ms = ESC_TIMEOUT_MS; // how long an unfinished sequence may wait for its rest
 int notice_for[3];                  // rows needed, terminal width and height of the size notice; [0] = 0: none
 int speaker_on;                     // the bell rings only on the way to on
+AnswerScan answers;                 // the terminal's answers, taken out of the input
 
 // ---- signal-safe pieces ----------------------------------------------------
 
@@ -366,9 +368,13 @@ void read_input(void)
 {
     uint8_t buf[512];
     ssize_t n = read(tty_fd, buf, sizeof buf);
-    if (n > 0)
-        feed(buf, (size_t)n);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+    if (n > 0) {
+        size_t keys = answer_scan_feed(&answers, buf, (size_t)n, buf);
+        if (answers.sync_output >= 0)
+            caps.sync_output = answers.sync_output;
+        if (keys > 0)
+            feed(buf, keys);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         terminal_lost();
 }
 
@@ -423,35 +429,16 @@ void collect_answer(std::string *got, const char *prefix, char final)
     }
 }
 
-void cut_answer(std::string *s, const char *prefix, char final)
-{
-    size_t len;
-    size_t at = find_answer(*s, prefix, final, &len);
-    if (at != std::string::npos)
-        s->erase(at, len);
-}
-
-// Asks whether synchronized output exists; the device-attributes request
-// after it is answered by every terminal, so its answer ends the wait.
-// Keys typed meanwhile are kept.
+// Asks whether synchronized output exists, without waiting: frames go out
+// without it until the answer comes in with the keys (read_input). A
+// terminal that does not know the question stays silent, and so the mode
+// stays off.
 void probe_terminal(void)
 {
+    answer_scan_start(&answers);
     if (linux_console)
         return;
-    static const char query[] = "\x1b[?2026$p\x1b[c";
-    write_raw(query, sizeof query - 1);
-    std::string got;
-    collect_answer(&got, "\x1b[?", 'c');
-    size_t len;
-    size_t at = find_answer(got, "\x1b[?2026;", 'y', &len);
-    if (at != std::string::npos) {
-        char mode = got[at + 8];
-        caps.sync_output = mode == '1' || mode == '2';
-    }
-    cut_answer(&got, "\x1b[?2026;", 'y');
-    cut_answer(&got, "\x1b[?", 'c');
-    if (!got.empty())
-        feed((const uint8_t *)got.data(), got.size());
+    write_raw(SYNC_OUTPUT_QUERY, std::strlen(SYNC_OUTPUT_QUERY));
 }
 
 // A status request answered, or the time up: what the terminal still had
