@@ -501,9 +501,27 @@ void show_size_notice(int rows)
     notice_for[2] = term_rows;
 }
 
+// What the last frame showed besides video memory; with video memory not
+// written since, the same values mean the frame would send nothing.
+struct {
+    int rows;
+    uint8_t mode, cursor_row, cursor_col, cursor_start, cursor_end;
+} presented;
+
+int nothing_to_present(void)
+{
+    int written = pc_take_video_written();
+    int same = presented.rows == presented_rows() && presented.mode == pc.video_mode &&
+               presented.cursor_row == pc.cursor_row && presented.cursor_col == pc.cursor_col &&
+               presented.cursor_start == pc.cursor_start && presented.cursor_end == pc.cursor_end;
+    presented = {presented_rows(), pc.video_mode, pc.cursor_row, pc.cursor_col, pc.cursor_start,
+                 pc.cursor_end};
+    return !written && same && !resized && !repaint_all;
+}
+
 void terminal_present(void)
 {
-    if (!terminal_active)
+    if (!terminal_active || nothing_to_present())
         return;
     take_flags();
     int rows = presented_rows();
@@ -548,9 +566,13 @@ int terminal_poll_input(int timeout_ms)
 
 uint64_t terminal_now_ms(void) { return clock_ms(CLOCK_MONOTONIC); }
 
+// The exact second: time() may still give the last one for a few
+// milliseconds after the boundary, which would wake the idle wait again.
 int64_t terminal_local_epoch_seconds(void)
 {
-    time_t now = time(nullptr);
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t now = ts.tv_sec;
     struct tm local;
     localtime_r(&now, &local);
     return (int64_t)now + local.tm_gmtoff;
