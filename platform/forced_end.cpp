@@ -84,7 +84,6 @@ void forced_end_check(void)
     int why = request;
     if (why == FORCED_NONE)
         return;
-    alarm(0); // the main flow answered: no need for the watchdog
     const char *kept = keep_work_hook ? keep_work_hook() : nullptr;
     if (frontend.shutdown)
         frontend.shutdown();

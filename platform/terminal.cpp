@@ -31,7 +31,7 @@ namespace {
 
 constexpr int ESC_TIMEOUT_MS = 100;   // a lone ESC is the Esc key after this (ESCDELAY overrides)
 constexpr int ANSWER_TIMEOUT_MS = 200; // longest wait for the terminal to answer a query
-constexpr unsigned END_WATCHDOG_S = 3; // a forced end the main flow leaves unanswered this long is done at once
+constexpr unsigned END_WATCHDOG_S = 10; // a forced end not finished this long after the signal is done at once
 
 // Shared with the signal handlers; everything they need is prepared here.
 int tty_fd = -1;                       // /dev/tty, open for the whole run
@@ -138,13 +138,15 @@ void end_now(int sig)
 }
 
 // SIGTERM and SIGHUP: the main flow, woken through the pipe, keeps the
-// unsaved work and ends. Should it not answer within END_WATCHDOG_S (stuck
-// in a call that does not come back), or the signal come again, the end is
-// done here, as for the other fatal signals.
+// unsaved work and ends. Should it not be done within END_WATCHDOG_S (stuck
+// in a call that does not come back), the end is done here, as for the
+// other fatal signals. A hang-up often comes twice (from the kernel and
+// from the terminal program): a repeat changes nothing, so that it cannot
+// cut the copy short.
 void on_end_signal(int sig)
 {
     if (forced_end_pending())
-        end_now(end_signal ? (int)end_signal : sig);
+        return;
     end_signal = sig;
     forced_end_request(sig == SIGHUP ? FORCED_HANGUP : FORCED_TERMINATE);
     alarm(END_WATCHDOG_S);

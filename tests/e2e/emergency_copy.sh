@@ -105,6 +105,38 @@ keys C-c
 check_copy notice X.SV2 "Kept at the notice" 1
 t resize-window -t main -x 80 -y 25
 
+# A closed terminal window: the terminal itself is gone while the copy is
+# written. The program ran in a window of its own; X.SV3 appears.
+t new-window -d -t main -n gone -c "$WORK" "'$BIN' X.CFG 2>err-gone"
+# in_gone [!] <text>: polls the window for a text (with !, for its absence).
+in_gone() {
+    local want=0
+    [ "$1" = "!" ] && { want=1; shift; }
+    for _ in $(seq 100); do
+        t capture-pane -p -t main:gone | grep -qF -- "$1"
+        [ $? = "$want" ] && return 0
+        sleep 0.1
+    done
+    fail "gone: waited in vain for $want '$1'"
+}
+in_gone "MRVNCFG Version 1.1"
+t send-keys -t main:gone Space c
+in_gone "command line Parameters"
+t send-keys -t main:gone b
+in_gone "MVN Banner String"
+t send-keys -t main:gone -N 40 DC
+t send-keys -t main:gone "Kept when the window closed" Enter
+in_gone ! "MVN Banner String"
+t kill-window -t main:gone
+for _ in $(seq 50); do
+    [ -s "$WORK/err-gone" ] && break
+    sleep 0.1
+done
+[ "$(stat -c %a "$WORK/X.SV3" 2>/dev/null)" = 600 ] || fail "gone: no X.SV3 of mode 600"
+grep -qa "Kept when the window closed" "$WORK/X.SV3" || fail "gone: X.SV3 lacks the change"
+grep -qF "hung up; unsaved changes kept in $WORK/X.SV3" "$WORK/err-gone" ||
+    fail "gone: message '$(cat "$WORK/err-gone")'"
+
 # The copy loads back: its banner is in the banner editor.
 keys clear Enter
 keys "'$BIN' X.SAV; echo END-''load" Enter
