@@ -177,7 +177,7 @@ TEST_F(EmergencyCopyTest, NothingUnsavedNothingWritten)
     EXPECT_TRUE(entries(dir).empty());
 }
 
-TEST_F(EmergencyCopyTest, FallsBackToTheCurrentDirectory)
+TEST_F(EmergencyCopyTest, BesideTheFileElseInTheCurrentDirectory)
 {
     struct Case {
         const char *what, *current;
@@ -185,6 +185,9 @@ TEST_F(EmergencyCopyTest, FallsBackToTheCurrentDirectory)
         const char *expected;
     };
     const Case cases[] = {
+        {"beside it", "sub\\Y.CFG", 0, "sub/Y.SAV"},
+        // The status line upper-cases the stored name; DOS names match anyway.
+        {"beside it, name upper-cased", "SUB\\Y.CFG", 0, "sub/Y.SAV"},
         {"directory gone", "gone\\X.CFG", 0, "X.SAV"},
         {"directory refuses", "sub\\Y.CFG", DOS_ACCESS_DENIED, "Y.SAV"},
         {"no file loaded", "", 0, "MRVNCFG.SAV"},
@@ -199,7 +202,6 @@ TEST_F(EmergencyCopyTest, FallsBackToTheCurrentDirectory)
         char path[4096];
         ASSERT_EQ(write_emergency_copy(path, sizeof path), 1) << path;
         EXPECT_EQ(fs::path(path), dir / c.expected);
-        EXPECT_TRUE(fs::is_empty(dir / "sub"));
         fs::remove(path);
     }
 }
