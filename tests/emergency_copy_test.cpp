@@ -27,6 +27,7 @@
 #include "platform/frontend.h"
 #include "platform/pc.h"
 #include "toolkit/error_report.h"
+#include "session_harness.h"
 
 namespace fs = std::filesystem;
 
@@ -292,6 +293,31 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndKeepsTheWorkThenEndsAsBefore)
         testing::ExitedWithCode(1), "^mrvncfg: ended at the terminal size notice; nothing was saved\n$");
     EXPECT_EQ(entries(dir).size(), 4u) << "no copy without changes";
     keep_work_hook = nullptr;
+}
+
+// The whole road: edits made at the main menu, then Load of a file with a
+// record type nobody knows. The fatal report ends the program with exit
+// code 13, and the copy of what memory held is beside the file.
+TEST_F(EmergencyCopyDeathTest, FatalLoadAtTheMainMenuLeavesACopy)
+{
+    spill(dir / "broken.cfg", std::string("\x80\x03\x00\x94\x01\x00\x99\x00\x00\xff\x00\x00", 12));
+    EXPECT_EXIT(
+        {
+            session::start_program();
+            keep_work_hook = keep_unsaved_work;
+            session::push_keys("cbKept<Enter><Esc>lbroken.cfg<Enter><Enter>");
+            run_main_screen();
+        },
+        testing::ExitedWithCode(13),
+        "^mrvncfg: Cfg file format error; unsaved changes kept in /.*[.]SAV\n$");
+    int copies = 0;
+    for (const auto &e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".SAV")
+            continue;
+        copies++;
+        EXPECT_EQ(fs::status(e.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(copies, 1);
 }
 
 } // namespace
