@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/forced_end.h"
 #include "platform/frontend.h"
 
 VirtualPc pc; // the one machine the program runs on
@@ -82,6 +83,15 @@ uint32_t pc_tick_count(void)
     return ticks_of_day_ms(ms_of_day(local_ms()));
 }
 
+// Every wait of the machine ends here: a forced end asked for meanwhile
+// (a hang-up, SIGTERM, leaving the size notice) is carried out at once.
+static int poll_then_check(int timeout_ms)
+{
+    int ready = frontend.poll_input(timeout_ms);
+    forced_end_check();
+    return ready;
+}
+
 static void idle_ms(int ms)
 {
     frontend.present();
@@ -89,6 +99,7 @@ static void idle_ms(int ms)
         frontend.sleep_ms(ms);
     else
         frontend.poll_input(ms);
+    forced_end_check();
 }
 
 // Reading the same tick twice in a row means the caller is waiting for the
@@ -147,9 +158,18 @@ void dos_get_time(DosTime *time)
 constexpr uint16_t MONO_SEGMENT = 0xB000;
 constexpr uint16_t COLOR_SEGMENT = 0xB800;
 
-uint8_t *video_segment(uint16_t segment)
+static int video_written = 1; // video memory may have changed since the front end last took it
+
+static uint8_t *segment_memory(uint16_t segment)
 {
     return segment == MONO_SEGMENT ? pc.mono_memory : pc.color_memory;
+}
+
+// Whoever asks for video memory to write in marks it written.
+uint8_t *video_segment(uint16_t segment)
+{
+    video_written = 1;
+    return segment_memory(segment);
 }
 
 static uint8_t *active_page(void)
@@ -159,7 +179,14 @@ static uint8_t *active_page(void)
 
 const uint8_t *pc_visible_page(void)
 {
-    return active_page();
+    return segment_memory(pc.video_mode == 7 ? MONO_SEGMENT : COLOR_SEGMENT);
+}
+
+int pc_take_video_written(void)
+{
+    int written = video_written;
+    video_written = 0;
+    return written;
 }
 
 int pc_text_rows(void)
@@ -290,7 +317,7 @@ uint16_t bios_read_key(void)
 {
     while (pc.key_count == 0) {
         frontend.present();
-        frontend.poll_input(1000);
+        poll_then_check(1000);
     }
     uint16_t key = pc.keys[pc.key_head];
     pc.shift_flags = pc.key_shift[pc.key_head];
@@ -300,12 +327,14 @@ uint16_t bios_read_key(void)
     return key;
 }
 
-// Milliseconds to wait in a key poll: up to the next whole second of the
-// clock, so that a clock on the screen still changes every second.
+// Milliseconds to wait in a key poll: just past the next whole second of
+// the clock, so that a clock on the screen changes every second and an idle
+// program wakes once a second, not more.
 static int poll_timeout(void)
 {
-    int64_t to_next = 1000 - (local_ms() - floor_div(local_ms(), 1000) * 1000);
-    return to_next < 1 ? 1 : to_next > 250 ? 250 : (int)to_next;
+    int64_t now = local_ms();
+    int64_t to_next = 1000 - (now - floor_div(now, 1000) * 1000);
+    return (int)to_next + 1;
 }
 
 // The program asks in a busy loop; the first "no key" answers at once, the
@@ -314,7 +343,7 @@ static int poll_timeout(void)
 int bios_key_ready(void)
 {
     tick_wait = 0;
-    if (pc.key_count > 0 || frontend.poll_input(0)) {
+    if (pc.key_count > 0 || poll_then_check(0)) {
         key_wait_idle = 0;
         return pc.key_count > 0;
     }
@@ -323,7 +352,7 @@ int bios_key_ready(void)
         return 0;
     }
     frontend.present();
-    frontend.poll_input(poll_timeout());
+    poll_then_check(poll_timeout());
     return pc.key_count > 0;
 }
 
@@ -401,6 +430,7 @@ void pc_reset(void)
     pc.cursor_start = 6;
     pc.cursor_end = 7;
     local_clock.seen = 0;
+    video_written = 1;
     last_day = -1;
     last_ticks = 0xFFFFFFFF;
     tick_wait = 0;

@@ -57,6 +57,11 @@ uint8_t *video_segment(uint16_t segment);
 // be asked to use (24 rows, for an 80 x 24 terminal), hence pc_show_rows.
 const uint8_t *pc_visible_page(void);
 int pc_text_rows(void);
+// 1 when video memory may have changed since the last call: a pointer to it
+// was handed out (video_segment) or a BIOS service wrote it. A front end
+// takes it at each present, so that a wake-up that drew nothing compares
+// nothing.
+int pc_take_video_written(void);
 void pc_show_rows(int rows);
 // Puts a key stroke into the BIOS type-ahead buffer with the shift flags that
 // stood for it; 0 when the buffer is full (the key is lost, as on a PC).

@@ -18,9 +18,11 @@
 #include <deque>
 #include <string>
 
+#include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
+#include "platform/terminal_answers.h"
 #include "platform/terminal_render.h"
 
 void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diagnostic's view
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int ESC_TIMEOUT_MS = 100;   // a lone ESC is the Esc key after this (ESCDELAY overrides)
 constexpr int ANSWER_TIMEOUT_MS = 200; // longest wait for the terminal to answer a query
+constexpr unsigned END_WATCHDOG_S = 10; // a forced end not finished this long after the signal is done at once
 
 // Shared with the signal handlers; everything they need is prepared here.
 int tty_fd = -1;                       // /dev/tty, open for the whole run
@@ -38,6 +41,7 @@ volatile sig_atomic_t terminal_active; // set up and not yet given back
 volatile sig_atomic_t stopped_by_us;   // SIGTSTP gave it back; SIGCONT takes it again
 volatile sig_atomic_t resized;         // SIGWINCH came: the main flow reads the size
 volatile sig_atomic_t repaint_all;     // the screen was set up again: draw every cell
+volatile sig_atomic_t end_signal;      // SIGTERM or SIGHUP that asked for the forced end
 
 struct Bytes {
     char data[160];
@@ -58,6 +62,7 @@ uint64_t pending_since;             // when the decoder began holding an unfinis
 int esc_timeout_ms = ESC_TIMEOUT_MS; // how long an unfinished sequence may wait for its rest
 int notice_for[3];                  // rows needed, terminal width and height of the size notice; [0] = 0: none
 int speaker_on;                     // the bell rings only on the way to on
+AnswerScan answers;                 // the terminal's answers, taken out of the input
 
 // ---- signal-safe pieces ----------------------------------------------------
 
@@ -117,6 +122,38 @@ void on_fatal_signal(int sig)
     raise(sig);
 }
 
+// A forced end that cannot wait for the main flow: the terminal is given
+// back here and the signal ends the program with its default action.
+void end_now(int sig)
+{
+    give_back_now();
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+// SIGTERM and SIGHUP: the main flow, woken through the pipe, keeps the
+// unsaved work and ends. Should it not be done within END_WATCHDOG_S (stuck
+// in a call that does not come back), the end is done here, as for the
+// other fatal signals. A hang-up often comes twice (from the kernel and
+// from the terminal program): a repeat changes nothing, so that it cannot
+// cut the copy short.
+void on_end_signal(int sig)
+{
+    if (forced_end_pending())
+        return;
+    end_signal = sig;
+    forced_end_request(sig == SIGHUP ? FORCED_HANGUP : FORCED_TERMINATE);
+    alarm(END_WATCHDOG_S);
+}
+
+void on_watchdog(int) { end_now(end_signal ? (int)end_signal : SIGTERM); }
+
 void on_stop(int sig)
 {
     int saved_errno = errno;
@@ -170,9 +207,12 @@ void install_signal_handlers(void)
     ss.ss_sp = alt_stack;
     ss.ss_size = sizeof alt_stack;
     sigaltstack(&ss, nullptr);
-    static const int fatal[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    static const int fatal[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
     for (int sig : fatal)
         handle(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    handle(SIGTERM, on_end_signal, 0); // no SA_RESTART: the wait wakes up
+    handle(SIGHUP, on_end_signal, 0);
+    handle(SIGALRM, on_watchdog, 0);
     handle(SIGTSTP, on_stop, 0);
     handle(SIGCONT, on_continue, SA_RESTART);
     handle(SIGWINCH, on_resize, 0); // no SA_RESTART: a waiting poll wakes up
@@ -270,16 +310,6 @@ uint64_t clock_ms(clockid_t clock)
 
 // ---- input -------------------------------------------------------------------
 
-// The user chose to leave rather than enlarge the terminal.
-[[noreturn]] void quit_at_size_notice(void)
-{
-    terminal_restore();
-    static const char text[] = "mrvncfg: ended at the terminal size notice; nothing was saved\n";
-    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-    (void)ignored;
-    std::exit(1);
-}
-
 // Keys the terminal has sent and the program has not yet asked for. A paste,
 // fast typing or a script arrives in one burst; handed to the BIOS buffer
 // all at once, everything after the first key would be dropped as typed
@@ -293,11 +323,12 @@ constexpr uint16_t CTRL_C_PAIR = 0x2E03;
 void deliver(const DecodedKey *keys, int n)
 {
     // Keys typed while the size notice hides the picture would act blind;
-    // only Ctrl+C, which the notice offers as the way out, is heard.
+    // only Ctrl+C, which the notice offers as the way out, is heard: the
+    // wait that read it ends the program, keeping unsaved work.
     if (notice_for[0]) {
         for (int i = 0; i < n; i++)
             if (keys[i].bios == CTRL_C_PAIR)
-                quit_at_size_notice();
+                forced_end_request(FORCED_SIZE_NOTICE);
         return;
     }
     for (int i = 0; i < n && typed_keys.size() < TYPED_KEYS_MAX; i++)
@@ -339,9 +370,13 @@ void read_input(void)
 {
     uint8_t buf[512];
     ssize_t n = read(tty_fd, buf, sizeof buf);
-    if (n > 0)
-        feed(buf, (size_t)n);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+    if (n > 0) {
+        size_t keys = answer_scan_feed(&answers, buf, (size_t)n, buf);
+        if (answers.sync_output >= 0)
+            caps.sync_output = answers.sync_output;
+        if (keys > 0)
+            feed(buf, keys);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         terminal_lost();
 }
 
@@ -396,35 +431,16 @@ void collect_answer(std::string *got, const char *prefix, char final)
     }
 }
 
-void cut_answer(std::string *s, const char *prefix, char final)
-{
-    size_t len;
-    size_t at = find_answer(*s, prefix, final, &len);
-    if (at != std::string::npos)
-        s->erase(at, len);
-}
-
-// Asks whether synchronized output exists; the device-attributes request
-// after it is answered by every terminal, so its answer ends the wait.
-// Keys typed meanwhile are kept.
+// Asks whether synchronized output exists, without waiting: frames go out
+// without it until the answer comes in with the keys (read_input). A
+// terminal that does not know the question stays silent, and so the mode
+// stays off.
 void probe_terminal(void)
 {
+    answer_scan_start(&answers);
     if (linux_console)
         return;
-    static const char query[] = "\x1b[?2026$p\x1b[c";
-    write_raw(query, sizeof query - 1);
-    std::string got;
-    collect_answer(&got, "\x1b[?", 'c');
-    size_t len;
-    size_t at = find_answer(got, "\x1b[?2026;", 'y', &len);
-    if (at != std::string::npos) {
-        char mode = got[at + 8];
-        caps.sync_output = mode == '1' || mode == '2';
-    }
-    cut_answer(&got, "\x1b[?2026;", 'y');
-    cut_answer(&got, "\x1b[?", 'c');
-    if (!got.empty())
-        feed((const uint8_t *)got.data(), got.size());
+    write_raw(SYNC_OUTPUT_QUERY, std::strlen(SYNC_OUTPUT_QUERY));
 }
 
 // A status request answered, or the time up: what the terminal still had
@@ -487,9 +503,27 @@ void show_size_notice(int rows)
     notice_for[2] = term_rows;
 }
 
+// What the last frame showed besides video memory; with video memory not
+// written since, the same values mean the frame would send nothing.
+struct {
+    int rows;
+    uint8_t mode, cursor_row, cursor_col, cursor_start, cursor_end;
+} presented;
+
+int nothing_to_present(void)
+{
+    int written = pc_take_video_written();
+    int same = presented.rows == presented_rows() && presented.mode == pc.video_mode &&
+               presented.cursor_row == pc.cursor_row && presented.cursor_col == pc.cursor_col &&
+               presented.cursor_start == pc.cursor_start && presented.cursor_end == pc.cursor_end;
+    presented = {presented_rows(), pc.video_mode, pc.cursor_row, pc.cursor_col, pc.cursor_start,
+                 pc.cursor_end};
+    return !written && same && !resized && !repaint_all;
+}
+
 void terminal_present(void)
 {
-    if (!terminal_active)
+    if (!terminal_active || nothing_to_present())
         return;
     take_flags();
     int rows = presented_rows();
@@ -517,11 +551,13 @@ int terminal_poll_input(int timeout_ms)
     int wait = timeout_ms > 0 && !typed_keys.empty() ? 0 : timeout_ms;
     if (key_decoder_pending(&decoder) && ms_until_flush() < wait)
         wait = ms_until_flush();
-    struct pollfd p = {tty_fd, POLLIN, 0};
-    if (poll(&p, 1, wait) > 0) {
-        if (p.revents & POLLIN)
+    struct pollfd p[2] = {{tty_fd, POLLIN, 0}, {forced_end_wake_fd(), POLLIN, 0}};
+    if (forced_end_pending())
+        wait = 0;
+    if (poll(p, 2, wait) > 0) {
+        if (p[0].revents & POLLIN)
             read_input();
-        else if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+        else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))
             terminal_lost();
     }
     flush_if_stale();
@@ -532,9 +568,13 @@ int terminal_poll_input(int timeout_ms)
 
 uint64_t terminal_now_ms(void) { return clock_ms(CLOCK_MONOTONIC); }
 
+// The exact second: time() may still give the last one for a few
+// milliseconds after the boundary, which would wake the idle wait again.
 int64_t terminal_local_epoch_seconds(void)
 {
-    time_t now = time(nullptr);
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t now = ts.tv_sec;
     struct tm local;
     localtime_r(&now, &local);
     return (int64_t)now + local.tm_gmtoff;
@@ -562,7 +602,7 @@ void terminal_speaker(unsigned frequency)
 void terminal_sleep_ms(int ms)
 {
     struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR && !forced_end_pending()) {
     }
 }
 
@@ -623,6 +663,7 @@ int frontend_use_terminal(void)
     pc_reset();
     report_size_to_bios();
     pc_sync_clock((int)(clock_ms(CLOCK_REALTIME) % 1000));
+    forced_end_setup();
     install_signal_handlers();
     std::atexit(terminal_restore);
     take_terminal();

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint8_t *screen_cell(int row, int col) { return pc.color_memory + row * 160 + col * 2; }
+uint8_t *screen_cell(int row, int col) { return video_segment(0xB800) + row * 160 + col * 2; }
 
 void put(int row, int col, const char *text, uint8_t attr)
 {

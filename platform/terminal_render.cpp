@@ -500,7 +500,8 @@ void render_size_notice(int need_rows, int cols, int rows, std::string *out)
     const std::string paragraphs[3] = {
         first,
         "Please make it larger. On a 24-row terminal, start MRVNCFG with the option -V24.",
-        "Keys are ignored until then; Ctrl+C ends MRVNCFG without saving.",
+        "Keys are ignored until then; Ctrl+C ends MRVNCFG and keeps unsaved changes in a "
+        "new .SAV file.",
     };
     std::string lines[40];
     int count = 0;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "config/defaults.h"
+#include "config/emergency_copy.h"
 #include "platform/dos_files.h"
+#include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/terminal_demo.h"
 #include "shell/critical.h"
@@ -53,6 +55,7 @@ int main(int argc, char **argv)
         return 1;
     }
     install_handlers();
+    keep_work_hook = keep_unsaved_work; // a forced end keeps unsaved work first
     set_defaults();
     status_hold_count = 1; // no status window yet: nothing may draw into it
     parse_command_line(argc, argv);

@@ -25,13 +25,20 @@ static void write_at(int16_t row, int16_t col, const char *text)
     put_string(status_window, text);
 }
 
+// The year shows as two digits with a zero ("12/05"): counted from 1900 it
+// would be "126" from 2000 on, one column too many for the window.
 static void show_date(void)
 {
     ClockReading when = clock_from_seconds(last_time);
     char line[40];
-    format_text(line, " %s %s %d/%2d ", day_names[when.weekday], month_names[when.month - 1],
-                when.day, when.year - 1900);
+    format_text(line, " %s %s %d/%02d ", day_names[when.weekday], month_names[when.month - 1],
+                when.day, when.year % 100);
     write_at(1, 2, line);
+}
+
+static int64_t day_of(int64_t seconds)
+{
+    return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
 }
 
 static void show_time(void)
@@ -69,8 +76,12 @@ void status_refresh(uint16_t parts)
 {
     if (status_hold_count != 0 || in_critical_box || !status_window)
         return;
+    uint16_t asked = parts; // a time-only call refreshes the screen itself
     if (parts & (STATUS_DATE | STATUS_TIME)) {
         int64_t now = clock_now_seconds();
+        // The clock passing midnight brings the date along with it.
+        if ((parts & STATUS_TIME) && day_of(now) != day_of(last_time))
+            parts |= STATUS_DATE;
         if (now != last_time)
             last_time = now;
         else
@@ -84,7 +95,7 @@ void status_refresh(uint16_t parts)
         show_file_name();
     if (parts & STATUS_TIME) {
         show_time();
-        if (parts == STATUS_TIME)
+        if (asked == STATUS_TIME)
             refresh_screen();
     }
 }

@@ -93,9 +93,10 @@ TEST_F(HeadlessTest, KeyWaitIdlesUpToTheNextSecondAndTypesScriptedKeys)
     headless_advance_ms(900);
     EXPECT_EQ(bios_key_ready(), 0);
     EXPECT_EQ(bios_key_ready(), 0);
-    EXPECT_EQ(headless_now_ms() % 1000, 0u); // stopped at the second
+    EXPECT_EQ(headless_now_ms() % 1000, 1u); // stopped just past the second
+    uint64_t woke = headless_now_ms();
     EXPECT_EQ(bios_key_ready(), 0);
-    EXPECT_EQ(headless_now_ms() % 1000, 250u); // at most a quarter second
+    EXPECT_EQ(headless_now_ms() - woke, 1000u); // then a whole second: one wake-up a second
 }
 
 TEST_F(HeadlessTest, NamedKeysGiveTheBiosPairs)

@@ -60,9 +60,12 @@ TEST_F(StatusTest, DateAndTimeLines)
     const Case cases[] = {
         {1992, 12, 10, 9, 5, 3, " Thu Dec 10/92 ", "09:05:03"},
         {1993, 7, 5, 23, 59, 59, " Mon Jly 5/93 ", "23:59:59"},
-        {2025, 1, 1, 0, 0, 0, " Wed Jan 1/125 ", "00:00:00"},
-        {2000, 2, 29, 12, 0, 9, " Tue Feb 29/100 ", "12:00:09"},
-        {2026, 9, 30, 18, 30, 0, " Wed Sep 30/126 ", "18:30:00"},
+        // From 2000 on the year keeps two digits, with a zero.
+        {2026, 12, 12, 0, 0, 0, " Sat Dec 12/26 ", "00:00:00"},
+        {2005, 12, 12, 12, 0, 9, " Mon Dec 12/05 ", "12:00:09"},
+        {2000, 2, 29, 7, 0, 0, " Tue Feb 29/00 ", "07:00:00"},
+        {2026, 9, 30, 18, 30, 0, " Wed Sep 30/26 ", "18:30:00"},
+        {2005, 7, 5, 23, 59, 59, " Tue Jly 5/05 ", "23:59:59"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.date);
@@ -70,10 +73,9 @@ TEST_F(StatusTest, DateAndTimeLines)
         fill_region(status_window, ' ', 0x30);
         draw_frame(status_window, STYLE_DOUBLE, 0x3F);
         status_refresh(STATUS_DATE | 0x10);
-        std::string date = c.date;
-        // The longest dates reach the frame and are cut before it.
-        std::string shown = date.size() > 15 ? date.substr(0, 15) : date;
-        EXPECT_EQ(shadow_chars(DATE_ROW, DATE_COL, (int)shown.size()), shown);
+        // The date begins in the same column whatever its length, and the
+        // longest one ends just before the frame.
+        EXPECT_EQ(shadow_chars(DATE_ROW, DATE_COL, (int)strlen(c.date)), c.date);
         EXPECT_EQ(shadow_chars(TIME_ROW, TIME_COL, 8), c.time);
         EXPECT_EQ(shadow.cells[DATE_ROW][75] & 0xFF, 0xBA) << "right frame intact";
         EXPECT_EQ(shadow.cells[DATE_ROW][DATE_COL] >> 8, 0x30) << "fill colour";
@@ -130,6 +132,46 @@ TEST_F(StatusTest, ClockRedrawsOnlyOnANewSecond)
     blot_time();
     status_refresh(STATUS_DATE);
     EXPECT_EQ(shadow_chars(TIME_ROW, TIME_COL, 8), "09:00:01");
+}
+
+// The clock running past midnight takes the date along, also when the
+// status window was held over midnight; a new second alone does not redraw it.
+TEST_F(StatusTest, DateFollowsTheClockPastMidnight)
+{
+    struct Case {
+        const char *what;
+        int year, month, day;
+        bool held;
+        const char *before, *after;
+    };
+    const Case cases[] = {
+        {"new day", 2026, 12, 12, false, " Sat Dec 12/26 ", " Sun Dec 13/26 "},
+        // A shorter date leaves nothing of the longer one behind it.
+        {"new year", 2005, 12, 31, false, " Sat Dec 31/05 ", " Sun Jan 1/06  "},
+        {"held over midnight", 2026, 2, 28, true, " Sat Feb 28/26 ", " Sun Mar 1/26  "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_set_clock(c.year, c.month, c.day, 23, 59, 58);
+        fill_region(status_window, ' ', 0x30);
+        status_refresh(STATUS_DATE | STATUS_FILE | STATUS_TIME);
+        EXPECT_EQ(shadow_chars(DATE_ROW, DATE_COL, 15), c.before);
+        shadow.cells[DATE_ROW][DATE_COL + 1] = 0x0700 | 'X'; // a redraw would put it right
+        headless_advance_ms(1000);
+        status_refresh(STATUS_TIME);
+        EXPECT_EQ(shadow_chars(TIME_ROW, TIME_COL, 8), "23:59:59");
+        EXPECT_EQ(shadow.cells[DATE_ROW][DATE_COL + 1] & 0xFF, 'X') << "same day: date left alone";
+        if (c.held)
+            status_hold(1, 2, 70);
+        headless_advance_ms(c.held ? 3000 : 1000);
+        status_refresh(STATUS_TIME);
+        if (c.held)
+            status_hold(0, 2, 70);
+        status_refresh(STATUS_TIME);
+        EXPECT_EQ(shadow_chars(DATE_ROW, DATE_COL, 15), c.after);
+        EXPECT_EQ(shadow_chars(TIME_ROW, TIME_COL, 8), c.held ? "00:00:02" : "00:00:00");
+        EXPECT_EQ(headless_char_at(DATE_ROW, DATE_COL + 1), c.after[1]) << "on the display too";
+    }
 }
 
 TEST_F(StatusTest, HoldStopsEveryLine)

@@ -3,8 +3,10 @@
 // the terminal back and ends the program with exit code 13.
 #include "toolkit/error_report.h"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "shell/critical.h"
 #include "shell/video.h"
@@ -19,13 +21,20 @@ constexpr uint16_t ALERT_ERROR = 4;
 constexpr uint16_t ALERT_FATAL = 8;
 constexpr int FATAL_EXIT_CODE = 13;
 
-[[noreturn]] void end_after_fatal_report(void)
+// Unsaved work is kept first, while everything still stands; the line that
+// says where it went comes after the terminal is given back.
+[[noreturn]] void end_after_fatal_report(const char *text)
 {
+    const char *kept = keep_work_hook ? keep_work_hook() : nullptr;
     if (screen_ready)
         restore_screen();
     remove_handlers();
     if (frontend.shutdown)
         frontend.shutdown();
+    if (kept) {
+        std::fprintf(stderr, "mrvncfg: %s; %s\n", text ? text : "fatal error", kept);
+        std::fflush(stderr);
+    }
     std::exit(FATAL_EXIT_CODE);
 }
 
@@ -45,5 +54,5 @@ void report_error(int kind, const char *text)
         show_message_box(lines, choices, 0);
     }
     if (fatal)
-        end_after_fatal_report();
+        end_after_fatal_report(text);
 }

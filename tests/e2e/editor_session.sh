@@ -97,7 +97,7 @@ expected_date() {
     local month
     month=$(date +%m)
     month=$(echo "Jan Feb Mar Apr May Jun Jly Aug Sep Oct Nov Dec" | cut -d' ' -f"$((10#$month))")
-    printf ' %s %s %d/%d' "$(LC_ALL=C date +%a)" "$month" "$(date +%-d)" "$(($(date +%Y) - 1900))"
+    printf ' %s %s %d/%s' "$(LC_ALL=C date +%a)" "$month" "$(date +%-d)" "$(date +%y)"
 }
 
 t new-session -d -s main -x 80 -y 25 \

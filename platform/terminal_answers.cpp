@@ -1,0 +1,70 @@
+// Answers: ESC [ ? parameters intermediates final. Only DECRPM for mode 2026
+// (ESC [ ? 2026 ; Ps $ y) is read; Ps 1 (set) or 2 (reset) means the
+// terminal has synchronized output, 0 or 4 that it has not.
+#include "platform/terminal_answers.h"
+
+#include <cstring>
+
+const char SYNC_OUTPUT_QUERY[] = "\x1b[?2026$p";
+
+namespace {
+
+int is_final(uint8_t c)
+{
+    return c >= 0x40 && c <= 0x7E;
+}
+
+void take_answer(AnswerScan *scan)
+{
+    static const char sync_prefix[] = "\x1b[?2026;";
+    const int prefix = (int)sizeof sync_prefix - 1;
+    const char *a = scan->answer;
+    int len = scan->answer_len;
+    if (len == prefix + 3 && std::memcmp(a, sync_prefix, prefix) == 0 && a[len - 2] == '$' &&
+        a[len - 1] == 'y')
+        scan->sync_output = a[prefix] == '1' || a[prefix] == '2';
+}
+
+// Adds one byte to the answer begun; at its final byte the answer is read.
+void continue_answer(AnswerScan *scan, uint8_t c)
+{
+    if (scan->answer_len < ANSWER_MAX)
+        scan->answer[scan->answer_len] = (char)c;
+    scan->answer_len++;
+    if (!is_final(c))
+        return;
+    if (scan->answer_len <= ANSWER_MAX)
+        take_answer(scan);
+    scan->answer_len = 0;
+}
+
+} // namespace
+
+void answer_scan_start(AnswerScan *scan)
+{
+    scan->answer_len = 0;
+    scan->sync_output = -1;
+}
+
+size_t answer_scan_feed(AnswerScan *scan, const uint8_t *in, size_t n, uint8_t *out)
+{
+    size_t kept = 0;
+    size_t i = 0;
+    while (i < n) {
+        if (scan->answer_len > 0 && (in[i] == 0x1B || in[i] == 0x18)) {
+            // ESC or CAN cuts an answer off; the ESC begins what follows.
+            scan->answer_len = 0;
+            if (in[i] == 0x18)
+                i++;
+        } else if (scan->answer_len > 0) {
+            continue_answer(scan, in[i++]);
+        } else if (in[i] == 0x1B && i + 2 < n && in[i + 1] == '[' && in[i + 2] == '?') {
+            std::memcpy(scan->answer, "\x1b[?", 3);
+            scan->answer_len = 3;
+            i += 3;
+        } else {
+            out[kept++] = in[i++];
+        }
+    }
+    return kept;
+}
