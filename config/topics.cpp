@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "config/default_command.h"
+#include "config/overrides.h"
+#include "config/quick_lines.h"
 #include "shell/status.h"
 #include "toolkit/selector.h"
 #include "toolkit/text_editor.h"
@@ -98,6 +101,15 @@ static void act_on_topic(int16_t topic, int16_t row)
     case TOPIC_SORT:
     case TOPIC_DISPLAY:
         edit_slots(topic == TOPIC_SORT, row);
+        break;
+    case TOPIC_OVERRIDES:
+        edit_overrides(row, 15);
+        break;
+    case TOPIC_QUICK_LINES:
+        edit_quick_lines(row, 15);
+        break;
+    case TOPIC_DEFAULT_COMMAND:
+        edit_default_command(row, 15);
         break;
     case TOPIC_BANNER:
         edit_setting(config.banner, sizeof config.banner, 33, "MVN Banner String", 13, row);

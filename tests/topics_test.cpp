@@ -103,10 +103,9 @@ TEST(Topics, EditorsOpenBelowTheBarWithTheirTitles)
 
 TEST(Topics, OtherTopicsReturnToTheMenuAtOnce)
 {
-    // Colours, key bindings, overrides, quick lines and the default command
-    // have no editor here: each choice comes straight back to the menu, so
-    // the one Esc at the end leaves it.
-    for (const char *keys : {"2", "5", "6", "7", "8", "c", "K", "o", "q", "D"}) {
+    // Colours and key bindings have no editor here: each choice comes
+    // straight back to the menu, so the one Esc at the end leaves it.
+    for (const char *keys : {"2", "5", "c", "K"}) {
         SCOPED_TRACE(keys);
         start_program(25);
         push_keys(keys);
