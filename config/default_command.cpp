@@ -36,8 +36,8 @@ void edit_command_line(int16_t row, int16_t col)
     memcpy(work, config.default_command, COMMAND_SIZE);
     work[COMMAND_SIZE - 1] = 0;
     Window *box = nullptr;
-    if (edit_text(ED_LIFT | ED_VARIABLES, box, row, col, 1, COMMAND_SIZE, 40,
-                  "Default DOS Command", work, HELP_COMMAND_LINES)) {
+    if (edit_text(ED_LIFT | ED_VARIABLES, box, row, col, 1, COMMAND_SIZE, 40, "Default DOS Command",
+                  work, HELP_COMMAND_LINES)) {
         memcpy(config.default_command, work, COMMAND_SIZE);
         changes_made = 1;
     }

@@ -136,8 +136,8 @@ int run_entry_editor(WorkBuffer work, int16_t row, int16_t col)
     Window *box = nullptr;
     int accepted;
     for (;;) {
-        accepted = edit_text(EDITOR | ED_KEEP_WINDOW, box, row, col, 2, LINE_SIZE, 40,
-                             editor_title, &work[0][0], HELP_QUICK_LINES);
+        accepted = edit_text(EDITOR | ED_KEEP_WINDOW, box, row, col, 2, LINE_SIZE, 40, editor_title,
+                             &work[0][0], HELP_QUICK_LINES);
         if (!accepted || work[0][0])
             break;
         sound_alert(1);
@@ -194,8 +194,12 @@ int run_list_pass(int16_t &position, int16_t row, int16_t col)
                               operation_entries, ops, op, ops_row, HELP_OPERATIONS)) {
         int16_t below = (int16_t)(ops_row + 2), right = (int16_t)(col + 10);
         switch (op) {
-        case OP_EDIT: edit_entry(scan, position, below, right); break;
-        case OP_INSERT: insert_entry(scan, scan.start[position], below, right); break;
+        case OP_EDIT:
+            edit_entry(scan, position, below, right);
+            break;
+        case OP_INSERT:
+            insert_entry(scan, scan.start[position], below, right);
+            break;
         case OP_DELETE:
             delete_entry(scan, position);
             go_on = scan.total > 1;

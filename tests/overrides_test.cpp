@@ -38,7 +38,10 @@ std::string describe(const CommandOverride *entry)
     return text;
 }
 
-std::string listed(void) { return describe(config.overrides); }
+std::string listed(void)
+{
+    return describe(config.overrides);
+}
 
 int list_length(void)
 {
@@ -99,14 +102,15 @@ TEST(Overrides, Operations)
          "a.com=1 b.com=2 tree.exe=10900", 0, ""},
         {"name accepted unchanged normalises the word", "o<End><Enter>ep<Enter><Esc><Esc><Esc>",
          "a.com=1 b.com=2 tree.exe=10100", 1, ""},
-        {"a new name replaces the old", "o<Enter>ep<Del><Del><Del><Del><Del>x.bat<Enter><Esc><Esc><Esc>",
+        {"a new name replaces the old",
+         "o<Enter>ep<Del><Del><Del><Del><Del>x.bat<Enter><Esc><Esc><Esc>",
          "x.bat=1 b.com=2 tree.exe=10900", 1, ""},
         {"paste with nothing cut sounds and changes nothing", "o<Enter>p<Esc><Esc>",
          "a.com=1 b.com=2 tree.exe=10900", 0, "1"},
         {"cut, then paste twice", "o<Enter>c<Enter>p<Enter>p<Esc><Esc>",
          "a.com=1 a.com=1 b.com=2 tree.exe=10900", 1, ""},
-        {"cut of the last entry moves the highlight to the first", "o<End><Enter>c<Enter>p<Esc><Esc>",
-         "tree.exe=10900 a.com=1 b.com=2", 1, ""},
+        {"cut of the last entry moves the highlight to the first",
+         "o<End><Enter>c<Enter>p<Esc><Esc>", "tree.exe=10900 a.com=1 b.com=2", 1, ""},
         {"Left leaves each level", "o<Enter>e<Left><Enter><Left><Left><Left>",
          "a.com=1 b.com=2 tree.exe=10900", 0, ""},
     };
@@ -198,8 +202,7 @@ TEST(Overrides, WindowsAndHelp)
         {"list", "o", 8, 15, "Command Overrides", "<Esc><Esc>"},
         {"operations menu", "o<Enter>", 10, 20, "Command Overrides", "<Esc><Esc><Esc>"},
         {"entry menu", "o<Enter><Enter>", 12, 25, "Command Overrides", "<Esc><Esc><Esc>"},
-        {"flag menu", "o<Enter><Enter><Enter>", 14, 30, "Flag Settings",
-         "<Esc><Esc><Esc><Esc>"},
+        {"flag menu", "o<Enter><Enter><Enter>", 14, 30, "Flag Settings", "<Esc><Esc><Esc><Esc>"},
         {"value menu", "o<Enter><Enter><Enter><Enter>", 16, 35, "Flag Settings",
          "<Esc><Esc><Esc><Esc><Esc>"},
         {"program name", "o<Enter><Enter><Down><Enter>", 15, 30, "Command Overrides",
