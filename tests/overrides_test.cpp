@@ -176,6 +176,14 @@ TEST(Overrides, NoMemoryForANode)
     EXPECT_EQ(reports[0], "Memory shortage, update ignored");
     EXPECT_EQ(changes_made, 0);
 
+    // The list itself: the report, and back to the topic menu.
+    start_with(three);
+    headless_push_check([] { fault_near_alloc_at(1); });
+    run_topics("o<Esc>");
+    EXPECT_EQ(listed(), "a.com=1 b.com=2 tree.exe=10900");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Memory shortage, update ignored");
+
     // Paste: nothing happens and nothing is said.
     start_with(three);
     push_keys("o<Enter>c<Enter>");
