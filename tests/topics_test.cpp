@@ -101,23 +101,27 @@ TEST(Topics, EditorsOpenBelowTheBarWithTheirTitles)
     }
 }
 
-TEST(Topics, OtherTopicsReturnToTheMenuAtOnce)
+TEST(Topics, EveryTopicOpensItsEditorOverTheMenu)
 {
-    // Overrides, quick lines and the default command have no editor here:
-    // each choice comes straight back to the menu, so the one Esc at the end
-    // leaves it.
-    for (const char *keys : {"6", "7", "8", "o", "q", "D"}) {
-        SCOPED_TRACE(keys);
+    // Each topic's hot letter opens a window of its editor over the menu; one
+    // Esc backs out of it, the next leaves the menu, and no window stays open.
+    // Only the quick-line editor counts leaving an empty block as a change.
+    struct Case {
+        const char *keys;
+        uint16_t changes;
+    };
+    for (Case c : {Case{"P", 0}, {"C", 0}, {"S", 0}, {"F", 0}, {"K", 0}, {"O", 0}, {"Q", 1},
+                   {"D", 0}, {"B", 0}}) {
+        SCOPED_TRACE(c.keys);
         start_program(25);
-        push_keys(keys);
-        headless_push_check([] {
-            EXPECT_TRUE(screen_shows("command line Parameters"));
-            EXPECT_FALSE(screen_shows("F10 To Save"));
-        });
-        push_keys("<Esc>");
+        int before = windows_open;
+        push_keys(c.keys);
+        headless_push_check([before] { EXPECT_GE(windows_open, before + 2); });
+        push_keys("<Esc><Esc>");
         edit_topics();
         EXPECT_EQ(headless_script_left(), 0u);
-        EXPECT_EQ(changes_made, 0);
+        EXPECT_EQ(windows_open, before);
+        EXPECT_EQ(changes_made, c.changes);
     }
 }
 
