@@ -612,6 +612,8 @@ const char *setting_name(int setting, char *buffer, size_t size)
 
 int check_complete(void)
 {
+    if (reader.line == 0)
+        reader.line = 1; // an empty text: its first line lacks everything
     if (draft.line)
         return fail("the text ends inside the binding of line %ld (no end)", draft.line);
     for (int setting = 0; setting < SET_COUNT; setting++) {

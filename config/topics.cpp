@@ -6,6 +6,9 @@
 
 #include "bindings/binding_list.h"
 #include "config/config.h"
+#include "config/default_command.h"
+#include "config/overrides.h"
+#include "config/quick_lines.h"
 #include "shell/status.h"
 #include "toolkit/selector.h"
 #include "toolkit/text_editor.h"
@@ -103,12 +106,21 @@ static void act_on_topic(int16_t topic, int16_t row)
     case TOPIC_BINDINGS:
         edit_binding_list(row, 15);
         break;
+    case TOPIC_OVERRIDES:
+        edit_overrides(row, 15);
+        break;
+    case TOPIC_QUICK_LINES:
+        edit_quick_lines(row, 15);
+        break;
+    case TOPIC_DEFAULT_COMMAND:
+        edit_default_command(row, 15);
+        break;
     case TOPIC_BANNER:
         edit_setting(config.banner, sizeof config.banner, 33, "MVN Banner String", 13, row);
         break;
     default:
-        // The colour, key-binding, override, quick-line and default-command
-        // editors are not part of this program yet: the menu comes back.
+        // The colour editor is not part of this program yet: the menu
+        // comes back.
         break;
     }
 }

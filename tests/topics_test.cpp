@@ -103,10 +103,9 @@ TEST(Topics, EditorsOpenBelowTheBarWithTheirTitles)
 
 TEST(Topics, OtherTopicsReturnToTheMenuAtOnce)
 {
-    // Colours, overrides, quick lines and the default command
-    // have no editor here: each choice comes straight back to the menu, so
-    // the one Esc at the end leaves it.
-    for (const char *keys : {"2", "6", "7", "8", "c", "o", "q", "D"}) {
+    // Colours have no editor here: each choice comes straight back to the
+    // menu, so the one Esc at the end leaves it.
+    for (const char *keys : {"2", "c"}) {
         SCOPED_TRACE(keys);
         start_program(25);
         push_keys(keys);

@@ -1,0 +1,222 @@
+// The command-override editor, reached through the topic menu with scripted
+// keys on the headless machine.
+#include "config/overrides.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/lists.h"
+#include "editor_sessions.h"
+
+namespace {
+
+using editor_session::expect_frame_at;
+using editor_session::expect_help;
+using editor_session::reports;
+using editor_session::run_topics;
+using session::push_keys;
+using session::tone_kinds;
+
+struct Entry {
+    const char *name;
+    FlagWord flags;
+};
+
+// The list as "name=flags" in hex, one entry after the other.
+std::string describe(const CommandOverride *entry)
+{
+    std::string text;
+    for (; entry; entry = entry->next) {
+        char one[40];
+        snprintf(one, sizeof one, "%s%s=%x", text.empty() ? "" : " ", entry->program_name,
+                 (unsigned)entry->flags);
+        text += one;
+    }
+    return text;
+}
+
+std::string listed(void) { return describe(config.overrides); }
+
+int list_length(void)
+{
+    int n = 0;
+    for (const CommandOverride *entry = config.overrides; entry; entry = entry->next)
+        n++;
+    return n;
+}
+
+// A started program whose override list holds exactly these entries and
+// which has nothing held from an earlier Cut.
+void start_with(std::initializer_list<Entry> entries)
+{
+    editor_session::start();
+    free_lists();
+    CommandOverride **tail = &config.overrides;
+    for (const Entry &e : entries) {
+        CommandOverride *node = new_override();
+        strcpy(node->program_name, e.name);
+        node->flags = e.flags;
+        append_override(&tail, node);
+        config.override_count++;
+    }
+    if (cut_override)
+        free_override(cut_override);
+    cut_override = nullptr;
+}
+
+const std::initializer_list<Entry> three = {{"a.com", 0x1}, {"b.com", 0x2}, {"tree.exe", 0x10900}};
+
+// "o" opens the list from the topic menu; Enter on an entry opens the
+// operations menu, whose hot letters are e, i, p and c; in the entry menu
+// f, p and c choose Flags, Program name and Cancel changes.
+TEST(Overrides, Operations)
+{
+    struct Case {
+        const char *what;
+        const char *keys;
+        const char *list;
+        uint16_t changes;
+        const char *tones;
+    };
+    const Case cases[] = {
+        {"insert on the second entry goes between the first two",
+         "o<Down><Enter>ipedit.com<Enter>fw2<Esc><Esc><Esc><Esc>",
+         "a.com=1 edit.com=24401 b.com=2 tree.exe=10900", 1, ""},
+        {"insert left at once adds the empty entry without a change", "o<Enter>i<Esc><Esc><Esc>",
+         "=20401 a.com=1 b.com=2 tree.exe=10900", 0, ""},
+        {"insert cancelled adds nothing", "o<Enter>ipx.com<Enter>c<Esc><Esc>",
+         "a.com=1 b.com=2 tree.exe=10900", 0, ""},
+        {"a name is cut to 12 characters", "o<Enter>ipabcdefghijklmnop<Enter><Esc><Esc><Esc>",
+         "abcdefghijkl=20401 a.com=1 b.com=2 tree.exe=10900", 1, "1111"},
+        {"a flag change kept", "o<Enter>efw2<Esc><Esc><Esc><Esc>",
+         "a.com=4001 b.com=2 tree.exe=10900", 1, ""},
+        {"a flag change cancelled", "o<Enter>efw2<Esc>c<Esc><Esc>",
+         "a.com=1 b.com=2 tree.exe=10900", 0, ""},
+        {"flag menu left at once: nothing changes", "o<Enter>ef<Esc><Esc><Esc><Esc>",
+         "a.com=1 b.com=2 tree.exe=10900", 0, ""},
+        {"name accepted unchanged normalises the word", "o<End><Enter>ep<Enter><Esc><Esc><Esc>",
+         "a.com=1 b.com=2 tree.exe=10100", 1, ""},
+        {"a new name replaces the old", "o<Enter>ep<Del><Del><Del><Del><Del>x.bat<Enter><Esc><Esc><Esc>",
+         "x.bat=1 b.com=2 tree.exe=10900", 1, ""},
+        {"paste with nothing cut sounds and changes nothing", "o<Enter>p<Esc><Esc>",
+         "a.com=1 b.com=2 tree.exe=10900", 0, "1"},
+        {"cut, then paste twice", "o<Enter>c<Enter>p<Enter>p<Esc><Esc>",
+         "a.com=1 a.com=1 b.com=2 tree.exe=10900", 1, ""},
+        {"cut of the last entry moves the highlight to the first", "o<End><Enter>c<Enter>p<Esc><Esc>",
+         "tree.exe=10900 a.com=1 b.com=2", 1, ""},
+        {"Left leaves each level", "o<Enter>e<Left><Enter><Left><Left><Left>",
+         "a.com=1 b.com=2 tree.exe=10900", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(three);
+        run_topics(c.keys);
+        EXPECT_EQ(listed(), c.list);
+        EXPECT_EQ(config.override_count, list_length());
+        EXPECT_EQ(changes_made, c.changes);
+        EXPECT_EQ(tone_kinds(), c.tones);
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+TEST(Overrides, EmptyListStartsWithInsert)
+{
+    start_with({});
+    // The entry menu of a new entry comes at once, two rows below the topic
+    // menu's bar and ten columns in; Cancel changes returns to the topics.
+    push_keys("o");
+    headless_push_check([] {
+        expect_frame_at(10, 25);
+        EXPECT_TRUE(session::screen_shows("Cancel changes"));
+    });
+    run_topics("c<Esc>");
+    EXPECT_EQ(listed(), "");
+    EXPECT_EQ(changes_made, 0);
+
+    // Esc keeps the new entry, and the list shows it.
+    push_keys("o<Esc>");
+    headless_push_check([] { expect_frame_at(8, 15); });
+    run_topics("<Esc><Esc>");
+    EXPECT_EQ(listed(), "=20401");
+    EXPECT_EQ(config.override_count, 1);
+}
+
+TEST(Overrides, CutOfTheOnlyEntryEndsTheEditorAndIsKept)
+{
+    start_with({{"only.exe", 0x4000}});
+    // Cut empties the list and comes back to the topic menu at once.
+    run_topics("o<Enter>c<Esc>");
+    EXPECT_EQ(listed(), "");
+    EXPECT_EQ(changes_made, 1);
+    ASSERT_NE(cut_override, nullptr);
+    // The next visit starts with Insert; once an entry is there the cut one
+    // can be pasted back before it.
+    run_topics("opnew.com<Enter><Esc><Enter>p<Esc><Esc>");
+    EXPECT_EQ(listed(), "only.exe=4000 new.com=20401");
+    EXPECT_EQ(describe(cut_override), "only.exe=4000");
+}
+
+TEST(Overrides, NoMemoryForANode)
+{
+    // Insert: the report, and the list as it was. The fault is armed while
+    // the operations menu waits, so the node is the next allocation.
+    start_with(three);
+    push_keys("o<Enter>");
+    headless_push_check([] { fault_near_alloc_at(1); });
+    run_topics("i<Esc><Esc>");
+    EXPECT_EQ(listed(), "a.com=1 b.com=2 tree.exe=10900");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Memory shortage, update ignored");
+    EXPECT_EQ(changes_made, 0);
+
+    // Paste: nothing happens and nothing is said.
+    start_with(three);
+    push_keys("o<Enter>c<Enter>");
+    headless_push_check([] { fault_near_alloc_at(1); });
+    run_topics("p<Esc><Esc>");
+    EXPECT_EQ(listed(), "b.com=2 tree.exe=10900");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(tone_kinds(), "");
+}
+
+TEST(Overrides, WindowsAndHelp)
+{
+    struct Case {
+        const char *what;
+        const char *keys_in;
+        int row, col;
+        const char *help;
+        const char *keys_out;
+    };
+    // With every bar on its first line: list at row 8, operations menu at
+    // 10, entry menu at 12, flag menu at 14, value menu at 16; the name
+    // field opens below the entry menu's second line.
+    const Case cases[] = {
+        {"list", "o", 8, 15, "Command Overrides", "<Esc><Esc>"},
+        {"operations menu", "o<Enter>", 10, 20, "Command Overrides", "<Esc><Esc><Esc>"},
+        {"entry menu", "o<Enter><Enter>", 12, 25, "Command Overrides", "<Esc><Esc><Esc>"},
+        {"flag menu", "o<Enter><Enter><Enter>", 14, 30, "Flag Settings",
+         "<Esc><Esc><Esc><Esc>"},
+        {"value menu", "o<Enter><Enter><Enter><Enter>", 16, 35, "Flag Settings",
+         "<Esc><Esc><Esc><Esc><Esc>"},
+        {"program name", "o<Enter><Enter><Down><Enter>", 15, 30, "Command Overrides",
+         "<Esc><Esc><Esc><Esc>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(three);
+        push_keys(c.keys_in);
+        int row = c.row, col = c.col;
+        headless_push_check([row, col] { expect_frame_at(row, col); });
+        push_keys("<F1>");
+        std::string help = c.help;
+        headless_push_check([help] { expect_help(help); });
+        run_topics(std::string("<Esc>") + c.keys_out);
+        EXPECT_EQ(changes_made, 0);
+    }
+}
+
+} // namespace
