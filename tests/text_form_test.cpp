@@ -22,6 +22,7 @@
 #include "config/defaults.h"
 #include "config/lists.h"
 #include "config/text_copy.h"
+#include "config/text_form_names.h"
 #include "config/text_form_read.h"
 #include "config/text_form_write.h"
 #include "platform/memory.h"
@@ -233,6 +234,38 @@ TEST_F(TextForm, OneChangedBindingFlagIsOneChangedLine)
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(only_after));
     EXPECT_EQ(only_before.size(), 1u);
     EXPECT_EQ(only_after.size(), 1u);
+}
+
+TEST(TextFormNames, FlagWords)
+{
+    struct Case {
+        const char *word;
+        int known;
+        FlagWord bits;
+    };
+    const Case cases[] = {
+        {"switch_screen=switch-dont-save", 1, 0x800},
+        {"display_data=Use-KQW-errorlevel", 1, 0x10000}, // the value in any case
+        {"pause=never", 1, 0},                          // a value without a bit
+        {"on_error=pause", 1, 0x1000},
+        {"0x40000", 1, 0x40000},
+        {"12", 1, 12},
+        {"0xFFFFFFFF", 1, 0xFFFFFFFF},
+        {"pause=sometimes", 0, 0},
+        {"Pause=never", 0, 0}, // flag names as written
+        {"yes", 0, 0},
+        {"0x", 0, 0},
+        {"-1", 0, 0},
+        {"0x100000000", 0, 0},
+        {"7up", 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        FlagWord bits = 0xABCD;
+        EXPECT_EQ(read_flag_word(c.word, &bits), c.known);
+        if (c.known)
+            EXPECT_EQ(bits, c.bits);
+    }
 }
 
 // A small but complete text, and the faults that the reader must refuse.
