@@ -263,8 +263,9 @@ TEST(TextFormNames, FlagWords)
         SCOPED_TRACE(c.word);
         FlagWord bits = 0xABCD;
         EXPECT_EQ(read_flag_word(c.word, &bits), c.known);
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(bits, c.bits);
+        }
     }
 }
 
