@@ -334,6 +334,42 @@ TEST_F(TextForm, BadTextIsRefusedWithItsLine)
     }
 }
 
+// What a person may write beyond what the writer makes: CR LF line ends,
+// comments, any indentation, numbers for named keys, values without a bit.
+TEST_F(TextForm, HandWrittenTextReads)
+{
+    std::string text = dump_text();
+    auto swap = [&](const std::string &from, const std::string &to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    swap("banner \"The Quarvel Hennick \"\n", "\t banner\t\"Mine\"   # trailing words are a comment\n");
+    swap("    key \"Ctrl SPACE\"\n", "key 0x11E\n\n# a comment line\n");
+    swap("    flags 0\n", "flags pause=never display_data=New-Data 0x80000000\n");
+    swap("    match \"\"\n", "");
+    swap("override \"cls\" display_data=re-sort-and-format\n", "");
+    swap("sort-label 3 \"Size-name\"", "sort-label 03 \"\\x53\\t\\\\\\\"\"");
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TextFormError error;
+    ASSERT_EQ(read_text_form(crlf.data(), crlf.size(), &error), 1)
+        << "line " << error.line << ": " << error.text;
+    EXPECT_STREQ(config.banner, "Mine");
+    EXPECT_STREQ(config.sort_labels[2], "S\t\\\"");
+    EXPECT_EQ(config.bindings->keystroke, 0x11E);
+    EXPECT_EQ(config.bindings->flags, 0x80000001u);
+    EXPECT_STREQ(config.bindings->matchlist, "");
+    EXPECT_EQ(config.override_count, 10);
+    EXPECT_STREQ(config.overrides->program_name, "type");
+    EXPECT_EQ(config.binding_count, 48);
+    // Written back in the writer's own form.
+    std::string again = dump_text();
+    EXPECT_NE(again.find("    key \"Alt A\"\n    flags display_data=new-data 0x80000000\n"),
+              std::string::npos);
+}
+
 int run_command(std::vector<std::string> args)
 {
     args.insert(args.begin(), "mrvncfg");
