@@ -173,6 +173,12 @@ void compare_with_writer(void)
     int record;
     long start;
     record_at(at, &record, &start);
+    if (at == again_size) {
+        fprintf(check.out, "%s: record %d at offset %ld: %ld bytes after the end record\n",
+                check.name, record, start, check.size - at);
+        check.problems++;
+        return;
+    }
     if (at == start || at == check.size)
         fprintf(check.out,
                 "%s: record %d at offset %ld: records missing or out of order; the editor "

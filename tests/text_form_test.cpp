@@ -436,6 +436,7 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
         {"empty", "", "record 0 at offset 0: the file ends without an end record"},
         {"a string cut to its field", good.substr(0, 6) + args + good.substr(10),
          "record 1 at offset 6: the editor would save this record differently from offset 7 on"},
+        {"bytes after the end", good + "xyz", "record 60 at offset 6117: 3 bytes after the end record"},
         {"records missing", good.substr(0, 6) + rec(0xFF, ""),
          "record 1 at offset 6: records missing or out of order"},
     };
