@@ -13,6 +13,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || fail "no work directory"
 default_cfg=$source_dir/fuzz/corpus/config_load_fuzz/default.cfg
 
+if [ -w /dev/full ]; then
+    err=$("$bin" --dump "$default_cfg" 2>&1 >/dev/full) && fail "--dump into a full disk ended with 0"
+    case $err in *"write error"*) ;; *) fail "no write error reported: '$err'" ;; esac
+fi
+
 # A binding's flags changed by a script: dump, edit one line, build.
 "$bin" --dump "$default_cfg" >default.txt || fail "--dump exit code $?"
 sed 's/^    flags skip_to_cursor=yes$/    flags skip_to_cursor=yes pause=after-each-command/' \
