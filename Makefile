@@ -5,8 +5,9 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CTEST_ARGS ?=
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test asan soak fuzz bench clean
+.PHONY: all deps build run test asan soak fuzz bench install clean
 
 all: build
 
@@ -25,6 +26,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# The program into $(PREFIX)/bin and its manual page into
+# $(PREFIX)/share/man/man1 (DESTDIR is honoured for packaging).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMRVN_SANITIZE=ON -DMRVN_BENCH=OFF >/dev/null

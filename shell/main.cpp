@@ -13,6 +13,7 @@
 #include "shell/options.h"
 #include "shell/program_info.h"
 #include "shell/status.h"
+#include "shell/text_commands.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
 
@@ -45,6 +46,8 @@ void parse_command_line(int argc, char **argv)
 int main(int argc, char **argv)
 {
     if (int code; handle_program_info(argc, argv, &code)) // --help, --version, --keys
+        return code;
+    if (int code; handle_text_commands(argc, argv, &code)) // --dump, --build, --check
         return code;
     if (int code = terminal_selftest_main(argc, argv); code >= 0)
         return code;

@@ -1,0 +1,219 @@
+// The file checker. The reader tells of its mends through reader_note; what
+// it reports to the user (a file cut short, a record it cannot know) is
+// placed by a walk over the record headers; and a file that loads is saved
+// to a scratch file and compared, so that any difference from what the
+// writer makes is named even where the reader mended without a word.
+#include "config/config_check.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "config/config.h"
+#include "config/config_file.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "platform/dos_files.h"
+#include "platform/memory.h"
+#include "toolkit/error_report.h"
+
+namespace {
+
+// The checker's state for one run.
+struct Check {
+    FILE *out;
+    const char *name;   // as given, for the lines written
+    long problems;
+    char *bytes;        // the file's bytes (far block), for placing reports
+    long size;
+};
+
+Check check;
+
+int known_type(unsigned type)
+{
+    return (type >= REC_HEADER && type <= REC_BANNER) || type == REC_END;
+}
+
+// Where the records end early: the record that is cut short, the first of
+// an unknown type, or the end of a file without an end record.
+void place_report(const char *text)
+{
+    long at = 0;
+    int record = 0;
+    for (;; record++) {
+        long left = check.size - at;
+        if (left < RECORD_HEADER_SIZE) {
+            if (left == 0)
+                fprintf(check.out, "%s: record %d at offset %ld: the file ends without an end record\n",
+                        check.name, record, at);
+            else
+                fprintf(check.out, "%s: record %d at offset %ld: header cut short (%ld of 3 bytes)\n",
+                        check.name, record, at, left);
+            return;
+        }
+        unsigned type = (unsigned char)check.bytes[at];
+        long length = (unsigned char)check.bytes[at + 1] | (unsigned char)check.bytes[at + 2] << 8;
+        if (length > RECORD_PAYLOAD_MAX) {
+            fprintf(check.out, "%s: record %d at offset %ld: payload of %ld bytes, more than %d\n",
+                    check.name, record, at, length, RECORD_PAYLOAD_MAX);
+            return;
+        }
+        if (left - RECORD_HEADER_SIZE < length) {
+            fprintf(check.out, "%s: record %d at offset %ld: payload cut short (%ld of %ld bytes)\n",
+                    check.name, record, at, left - RECORD_HEADER_SIZE, length);
+            return;
+        }
+        if (type == REC_END)
+            break;
+        if (!known_type(type)) {
+            fprintf(check.out, "%s: record %d at offset %ld: unknown record type 0x%02X\n",
+                    check.name, record, at, type);
+            return;
+        }
+        at += RECORD_HEADER_SIZE + length;
+    }
+    fprintf(check.out, "%s: %s\n", check.name, text);
+}
+
+void note(int record, long offset, const char *what)
+{
+    fprintf(check.out, "%s: record %d at offset %ld: %s\n", check.name, record, offset, what);
+    check.problems++;
+}
+
+// A read error or an unknown record type is placed; a fatal report ends the
+// program, so the checker ends it first with its own status.
+void report(int kind, const char *text)
+{
+    if (strcmp(text, "Cfg read error") == 0 || kind == ERROR_FATAL)
+        place_report(text);
+    else
+        fprintf(check.out, "%s: %s\n", check.name, text);
+    check.problems++;
+    if (kind == ERROR_FATAL) {
+        fprintf(check.out, "%s: %ld problem%s; the editor would end at this record\n", check.name,
+                check.problems, check.problems == 1 ? "" : "s");
+        fflush(check.out);
+        exit(1);
+    }
+}
+
+// The file's bytes into a far block; a file that cannot be read leaves none,
+// and the load then tells why.
+void read_whole(const char *path)
+{
+    int handle = dos_open(path, DOS_READ);
+    if (handle < 0)
+        return;
+    long capacity = 0;
+    int got;
+    do {
+        if (check.size == capacity) {
+            char *grown = (char *)far_alloc((size_t)capacity * 2 + 4096);
+            if (!grown)
+                break;
+            if (check.bytes) {
+                memcpy(grown, check.bytes, (size_t)check.size);
+                far_free(check.bytes);
+            }
+            check.bytes = grown;
+            capacity = capacity * 2 + 4096;
+        }
+        long room = capacity - check.size;
+        got = dos_read(handle, check.bytes + check.size, (uint16_t)(room > 32768 ? 32768 : room));
+        if (got > 0)
+            check.size += got;
+    } while (got > 0);
+    dos_close(handle);
+}
+
+// Offset of the record holding byte `at` of the file, and its index.
+void record_at(long at, int *record, long *start)
+{
+    long offset = 0;
+    *record = 0;
+    while (offset + RECORD_HEADER_SIZE <= check.size) {
+        long length = (unsigned char)check.bytes[offset + 1] |
+                      (unsigned char)check.bytes[offset + 2] << 8;
+        if (at < offset + RECORD_HEADER_SIZE + length)
+            break;
+        offset += RECORD_HEADER_SIZE + length;
+        ++*record;
+    }
+    *start = offset;
+}
+
+// The file as the writer would make it from what was loaded; the first byte
+// that differs is named with its record.
+void compare_with_writer(void)
+{
+    char scratch[512];
+    int handle = dos_create_beside("/tmp/mrvncfg-check", scratch, sizeof scratch);
+    if (handle < 0)
+        return;
+    int written = write_config_records(handle);
+    dos_close(handle);
+    long at = 0;
+    long again_size = 0;
+    handle = written ? dos_open(scratch, DOS_READ) : -1;
+    if (handle >= 0) {
+        char chunk[4096];
+        int got;
+        while ((got = dos_read(handle, chunk, sizeof chunk)) > 0) {
+            for (int i = 0; i < got && again_size + i == at; i++)
+                if (at < check.size && check.bytes[at] == chunk[i])
+                    at++;
+            again_size += got;
+        }
+        dos_close(handle);
+    }
+    dos_delete(scratch);
+    if (!written || (at == check.size && at == again_size))
+        return;
+    int record;
+    long start;
+    record_at(at, &record, &start);
+    if (at == again_size) {
+        fprintf(check.out, "%s: record %d at offset %ld: %ld bytes after the end record\n",
+                check.name, record, start, check.size - at);
+        check.problems++;
+        return;
+    }
+    if (at == start || at == check.size)
+        fprintf(check.out,
+                "%s: record %d at offset %ld: records missing or out of order; the editor "
+                "would save a complete file\n",
+                check.name, record, start);
+    else
+        fprintf(check.out,
+                "%s: record %d at offset %ld: the editor would save this record differently "
+                "from offset %ld on\n",
+                check.name, record, start, at);
+    check.problems++;
+}
+
+} // namespace
+
+long check_config(const char *name, FILE *out)
+{
+    check = Check{out, name, 0, nullptr, 0};
+    char completed[FILE_NAME_SIZE];
+    if (complete_file_name(completed, name))
+        read_whole(completed);
+    void (*saved_note)(int, long, const char *) = reader_note;
+    void (*saved_report)(int, const char *) = report_error_hook;
+    reader_note = note;
+    report_error_hook = report;
+    free_lists();
+    memset(&config, 0, sizeof config);
+    memset(quick_lines, 0, sizeof quick_lines);
+    set_defaults();
+    if (load_config(name))
+        compare_with_writer();
+    reader_note = saved_note;
+    report_error_hook = saved_report;
+    if (check.bytes)
+        far_free(check.bytes);
+    check.bytes = nullptr;
+    return check.problems;
+}

@@ -1,0 +1,25 @@
+// Names in the text form of a configuration: flag words by the value names
+// of their flags, keystrokes by their names in the keystroke list. Whatever
+// has no name (flag bits that no flag uses, codes without a row) is written
+// as a number, and numbers are always read as well.
+#pragma once
+#include <cstdio>
+
+#include "config/config.h"
+
+// The flag word as blank-separated words: one per set bit that names a
+// value, then a hexadecimal number for the bits left; "0" for no bit.
+void write_flag_words(FILE *out, FlagWord flags);
+// The bits one word of a flag list stands for; 0 when it is neither a value
+// name nor a number.
+int read_flag_word(const char *word, FlagWord *bits);
+
+// The keystroke's name, quoted, or its code as a hexadecimal number.
+void write_keystroke(FILE *out, KeyCode keystroke);
+// The code of the keystroke named `name` (its text, unquoted); 0 when no
+// row has that name.
+int keystroke_by_name(const char *name, KeyCode *keystroke);
+
+// A number as the text form writes it: hexadecimal with 0x, or decimal.
+// 0 when `word` is not such a number or is above `limit`.
+int read_number(const char *word, unsigned long limit, unsigned long *value);

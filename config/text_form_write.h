@@ -1,0 +1,15 @@
+// The text form of a configuration: one setting a line, in the order of the
+// file's records, plain ASCII, so that two configurations can be compared
+// with diff and kept in version control. text_form_read reads it back.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+// Writes the configuration in memory as text. 1, or 0 when `out` reported a
+// write error.
+int write_text_form(FILE *out);
+
+// A quoted string of `size` bytes: printable ASCII as it is, `"` and `\`
+// escaped, the embedded-variable byte as \4, TAB as \t, NUL as \0 and every
+// other byte as \xNN.
+void write_quoted(FILE *out, const char *bytes, size_t size);

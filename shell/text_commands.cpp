@@ -1,0 +1,165 @@
+// --dump FILE, --build TEXT OUT and --check FILE. They need no terminal: the
+// headless machine stays the front end, reports go to standard error as
+// "mrvncfg: ..." lines, and no tone sounds.
+#include "shell/text_commands.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "config/config_check.h"
+#include "config/config_file.h"
+#include "config/defaults.h"
+#include "config/lists.h"
+#include "config/text_form_read.h"
+#include "config/text_form_write.h"
+#include "platform/memory.h"
+#include "shell/status.h"
+#include "toolkit/alerts.h"
+#include "toolkit/error_report.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+void report_to_stderr(int, const char *text)
+{
+    fprintf(stderr, "mrvncfg: %s\n", text);
+}
+
+// A fresh program's state, with no screen and no status window.
+void start_without_screen(void)
+{
+    report_error_hook = report_to_stderr;
+    tone_mask = 0;
+    status_hold_count = 1;
+    free_lists();
+    memset(&config, 0, sizeof config);
+    memset(quick_lines, 0, sizeof quick_lines);
+    set_defaults();
+}
+
+int dump(const char *name)
+{
+    if (!load_config(name))
+        return EXIT_FAILED; // the reason is on standard error already
+    errno = 0;
+    if (!write_text_form(stdout)) {
+        fprintf(stderr, "mrvncfg: write error: %s\n", strerror(errno ? errno : EIO));
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+// The whole text into a far block (*size bytes); "-" is standard input.
+char *read_text(const char *name, size_t *size)
+{
+    FILE *in = strcmp(name, "-") == 0 ? stdin : fopen(name, "rb");
+    if (!in)
+        return nullptr;
+    char *text = nullptr;
+    size_t capacity = 0;
+    *size = 0;
+    for (;;) {
+        if (*size == capacity) {
+            char *grown = (char *)far_alloc(capacity * 2 + 65536);
+            if (!grown) {
+                errno = ENOMEM;
+                break;
+            }
+            if (text) {
+                memcpy(grown, text, *size);
+                far_free(text);
+            }
+            text = grown;
+            capacity = capacity * 2 + 65536;
+        }
+        size_t got = fread(text + *size, 1, capacity - *size, in);
+        *size += got;
+        if (got == 0)
+            break;
+    }
+    int whole = feof(in) && !ferror(in);
+    if (in != stdin)
+        fclose(in);
+    if (!whole && text) {
+        far_free(text);
+        text = nullptr;
+    }
+    return text;
+}
+
+// Nothing is written unless the whole text reads; the file is then saved
+// as the editor saves, old file kept as .BAK, never half written.
+int build(const char *text_name, const char *out_name)
+{
+    size_t size;
+    errno = 0;
+    char *text = read_text(text_name, &size);
+    if (!text) {
+        fprintf(stderr, "mrvncfg: cannot read %s: %s\n", text_name, strerror(errno ? errno : EIO));
+        return EXIT_FAILED;
+    }
+    TextFormError error;
+    int read = read_text_form(text, size, &error);
+    far_free(text);
+    if (!read) {
+        fprintf(stderr, "mrvncfg: %s:%ld: %s; nothing written\n", text_name, error.line,
+                error.text);
+        free_lists();
+        return EXIT_FAILED;
+    }
+    int saved = save_config(out_name);
+    free_lists();
+    return saved ? EXIT_OK : EXIT_FAILED;
+}
+
+int check(const char *name)
+{
+    long problems = check_config(name, stdout);
+    if (problems)
+        printf("%s: %ld problem%s\n", name, problems, problems == 1 ? "" : "s");
+    fflush(stdout);
+    return problems ? EXIT_FAILED : EXIT_OK;
+}
+
+struct TextCommand {
+    const char *option;
+    int operands;
+    const char *usage;
+};
+
+const TextCommand commands[] = {
+    {"--dump", 1, "--dump FILE"},
+    {"--build", 2, "--build TEXT OUT"},
+    {"--check", 1, "--check FILE"},
+};
+
+} // namespace
+
+int handle_text_commands(int argc, char **argv, int *exit_code)
+{
+    for (int i = 1; i < argc; i++)
+        for (const TextCommand &command : commands) {
+            if (strcmp(argv[i], command.option) != 0)
+                continue;
+            if (argc - i - 1 != command.operands) {
+                fprintf(stderr, "mrvncfg: usage: mrvncfg %s\n", command.usage);
+                *exit_code = EXIT_USAGE;
+                return 1;
+            }
+            start_without_screen();
+            char **operand = argv + i + 1;
+            if (command.operands == 2)
+                *exit_code = build(operand[0], operand[1]);
+            else if (command.option[2] == 'd')
+                *exit_code = dump(operand[0]);
+            else
+                *exit_code = check(operand[0]);
+            return 1;
+        }
+    return 0;
+}
