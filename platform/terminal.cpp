@@ -530,6 +530,14 @@ int terminal_poll_input(int timeout_ms)
     return pc.key_count > 0;
 }
 
+// Reads what the terminal has sent, so that a key typed during a tone is
+// seen, but leaves every key where it is.
+int terminal_keys_typed_ahead(void)
+{
+    terminal_poll_input(0);
+    return !typed_keys.empty();
+}
+
 uint64_t terminal_now_ms(void) { return clock_ms(CLOCK_MONOTONIC); }
 
 int64_t terminal_local_epoch_seconds(void)
@@ -576,6 +584,7 @@ const FrontEnd terminal_front_end = {
     .speaker = terminal_speaker,
     .shutdown = terminal_shutdown,
     .sleep_ms = terminal_sleep_ms,
+    .keys_typed_ahead = terminal_keys_typed_ahead,
 };
 
 } // namespace
