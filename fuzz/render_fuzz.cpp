@@ -27,13 +27,15 @@ void render_and_check(const RenderCaps &caps, const RenderFrame &frame)
     check(ansi_feed(&term, out));
     check(ansi_first_difference(term, memory, frame.rows, frame.mono, cp437_to_unicode).empty());
     check(term.sync_depth == 0);
+    check(term.top == 0 && term.bottom == term.rows - 1); // scroll region whole again
 }
 
 } // namespace
 
 // First byte: capabilities and mono; second: rows. Then operations of five
 // bytes (row, column, length, character, attribute) fill a run of cells;
-// a run of length 0 renders a frame and moves the cursor.
+// a run of length 0 renders a frame and moves the cursor; length 255 moves
+// `character` rows from row `row` to row `column`, as a scroll does.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memset(memory, 0, sizeof memory);
     std::memset(&state, 0, sizeof state);
     render_invalidate(&state);
-    ansi_init(&term, RENDER_ROWS, caps.term_cols);
+    ansi_init(&term, frame.rows, caps.term_cols);
     for (size_t i = 2; i + 5 <= size; i += 5) {
         const uint8_t *op = data + i;
         if (op[2] == 0) {
@@ -51,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             frame.cursor_col = op[1] % 80;
             frame.cursor_start = op[3];
             render_and_check(caps, frame);
+            continue;
+        }
+        if (op[2] == 255) {
+            int from = op[0] % frame.rows, to = op[1] % frame.rows;
+            int count = op[3] % (frame.rows - (from > to ? from : to)) + 1;
+            std::memmove(memory + to * 160, memory + from * 160, (size_t)count * 160);
             continue;
         }
         int at = (op[0] % frame.rows) * 80 + op[1] % 80;

@@ -194,7 +194,8 @@ void prepare_bytes(void)
         add(&keys_off_bytes, KEY_REPORTING_OFF);
     add(&keys_off_bytes, "\x1b>");
 
-    add(&screen_off_bytes, "\x1b[0m");
+    // A frame cut off by a signal may have left a scroll region set.
+    add(&screen_off_bytes, "\x1b[r\x1b[0m");
     // The console has no alternate screen: leave it clean at least.
     add(&screen_off_bytes, linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J"
                                          : "\x1b[0 q\x1b[?25h\x1b[?1049l");

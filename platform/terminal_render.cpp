@@ -3,6 +3,7 @@
 #include "platform/terminal_render.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -359,6 +360,190 @@ static void draw_row(Pass *p, int row)
     }
 }
 
+static void draw_rows(Pass *p)
+{
+    for (int row = 0; row < p->frame->rows; row++)
+        draw_row(p, row);
+}
+
+// ---- row moves -------------------------------------------------------------
+//
+// A scroll (help text, a long list) leaves most rows as they were, one or
+// more rows higher or lower. Such a block is moved with the terminal's own
+// scrolling: a scroll region around source and destination, and delete
+// lines (upwards) or insert lines (downwards) at its top. The rows that the
+// move empties take the background in effect, as an erase does. Whole rows
+// only: a region cannot be narrower than the screen.
+
+struct RowKeys {
+    uint32_t key[RENDER_ROWS][RENDER_COLS]; // cell keys the frame wants
+    uint32_t want_hash[RENDER_ROWS];        // hash of each wanted row
+    uint32_t shown_hash[RENDER_ROWS];       // of each shown row; 0 = has unknown cells
+};
+
+static uint32_t hash_row(const uint32_t *cells)
+{
+    uint32_t h = 2166136261u;
+    for (int c = 0; c < RENDER_COLS; c++) {
+        if (cells[c] == RENDER_UNKNOWN)
+            return 0;
+        h = (h ^ cells[c]) * 16777619u;
+    }
+    return h ? h : 1;
+}
+
+static void hash_rows(const Pass *p, RowKeys *k)
+{
+    for (int r = 0; r < p->frame->rows; r++) {
+        for (int c = 0; c < RENDER_COLS; c++)
+            k->key[r][c] = wanted(p, r, c);
+        k->want_hash[r] = hash_row(k->key[r]);
+        k->shown_hash[r] = hash_row(p->st->shown[r]);
+    }
+}
+
+// Wanted row `to` is what the terminal shows on row `from`.
+static int row_matches(const Pass *p, const RowKeys *k, int to, int from)
+{
+    return k->shown_hash[from] != 0 && k->shown_hash[from] == k->want_hash[to] &&
+           std::memcmp(k->key[to], p->st->shown[from], sizeof k->key[to]) == 0;
+}
+
+static int row_is_right(const Pass *p, const RowKeys *k, int row)
+{
+    return row_matches(p, k, row, row);
+}
+
+// Rows dest..dest+len-1 are to show what rows src..src+len-1 show now.
+struct RowMove {
+    int dest, src, len;
+};
+
+// The rows a move empties: below the block when it goes up, above it when
+// it goes down.
+static void emptied_rows(const RowMove *m, int *first, int *count)
+{
+    int up = m->src > m->dest;
+    *count = up ? m->src - m->dest : m->dest - m->src;
+    *first = up ? m->dest + m->len : m->src;
+}
+
+// Rows a move puts right, less the right rows it empties.
+static int move_gain(const Pass *p, const RowKeys *k, const RowMove *m)
+{
+    int gain = 0, first, count;
+    for (int i = 0; i < m->len; i++)
+        gain += !row_is_right(p, k, m->dest + i);
+    emptied_rows(m, &first, &count);
+    for (int r = first; r < first + count; r++)
+        gain -= row_is_right(p, k, r);
+    return gain;
+}
+
+// The best move that puts wanted row `dest` right, or len 0.
+static RowMove best_move(const Pass *p, const RowKeys *k, int dest)
+{
+    RowMove best = {dest, dest, 0};
+    int best_gain = 0, rows = p->frame->rows;
+    for (int src = 0; src < rows; src++) {
+        if (src == dest || !row_matches(p, k, dest, src))
+            continue;
+        RowMove m = {dest, src, 1};
+        while (dest + m.len < rows && src + m.len < rows && row_matches(p, k, dest + m.len, src + m.len))
+            m.len++;
+        int gain = move_gain(p, k, &m);
+        int nearer = std::abs(src - dest) < std::abs(best.src - best.dest);
+        if (gain > best_gain || (gain == best_gain && best.len && nearer)) {
+            best = m;
+            best_gain = gain;
+        }
+    }
+    return best;
+}
+
+// Sends the move and makes the shown rows (and their hashes) follow it.
+static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
+{
+    RenderState *st = p->st;
+    int up = m->src > m->dest;
+    int n = up ? m->src - m->dest : m->dest - m->src;
+    int top = up ? m->dest : m->src;
+    int bottom = (up ? m->src : m->dest) + m->len - 1;
+    p->out->append("\x1b[");
+    put_number(p->out, top + 1);
+    p->out->push_back(';');
+    put_number(p->out, bottom + 1);
+    p->out->push_back('r'); // the cursor goes home
+    st->cur_row = st->cur_col = -1;
+    move_to(p, top, 0);
+    put_csi_count(p->out, n, up ? 'M' : 'L');
+    st->cur_row = st->cur_col = -1; // back to the left margin on some terminals only
+
+    int from = up ? top + n : top, to = up ? top : top + n, len = bottom - top + 1 - n;
+    std::memmove(st->shown[to], st->shown[from], sizeof st->shown[0] * (size_t)len);
+    std::memmove(&k->shown_hash[to], &k->shown_hash[from], sizeof k->shown_hash[0] * (size_t)len);
+    uint32_t blank = st->sgr_known ? 0x20 | (uint32_t)(st->sgr & ST_BG) << 8 : RENDER_UNKNOWN;
+    int first, count;
+    emptied_rows(m, &first, &count);
+    for (int r = first; r < first + count; r++) {
+        for (auto &cell : st->shown[r])
+            cell = blank;
+        k->shown_hash[r] = hash_row(st->shown[r]);
+    }
+}
+
+// Moves every block worth moving, top to bottom; 1 when any was moved. The
+// scroll region is given back to the whole screen before the cells are drawn.
+static int move_rows(Pass *p, RowKeys *k)
+{
+    int moved = 0;
+    for (int row = 0; row < p->frame->rows; row++) {
+        if (row_is_right(p, k, row))
+            continue;
+        RowMove m = best_move(p, k, row);
+        if (m.len == 0)
+            continue;
+        apply_move(p, k, &m);
+        moved = 1;
+        row += m.len - 1;
+    }
+    if (moved) {
+        p->out->append("\x1b[r");
+        p->st->cur_row = p->st->cur_col = -1;
+    }
+    return moved;
+}
+
+// Draws the frame's cells, after moving rows where that sends fewer bytes
+// than drawing them where they are.
+static void draw_frame_cells(Pass *p)
+{
+    if (p->frame->rows != p->st->rows || p->frame->rows < 2) {
+        draw_rows(p);
+        return;
+    }
+    // Kept between frames: 16 KiB each, and the bytes' room is reused.
+    static RowKeys keys;      // the wanted cells and the row hashes
+    static RenderState trial; // the terminal as the moves would leave it
+    static std::string moved; // the bytes of the frame with the moves
+    hash_rows(p, &keys);
+    trial = *p->st;
+    moved.clear();
+    Pass q = {&trial, p->caps, p->frame, &moved};
+    if (!move_rows(&q, &keys)) {
+        draw_rows(p);
+        return;
+    }
+    draw_rows(&q);
+    size_t start = p->out->size();
+    draw_rows(p);
+    if (moved.size() < p->out->size() - start) {
+        p->out->resize(start);
+        p->out->append(moved);
+        *p->st = trial;
+    }
+}
+
 // ---- cursor ------------------------------------------------------------------
 
 static void place_cursor(Pass *p)
@@ -403,8 +588,7 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
         }
         st->rows = frame->rows;
     }
-    for (int row = 0; row < frame->rows; row++)
-        draw_row(&p, row);
+    draw_frame_cells(&p);
     place_cursor(&p);
     if (out->size() == body)
         out->resize(start);
