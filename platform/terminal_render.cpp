@@ -372,14 +372,20 @@ static void draw_rows(Pass *p)
 // more rows higher or lower. Such a block is moved with the terminal's own
 // scrolling: a scroll region around source and destination, and delete
 // lines (upwards) or insert lines (downwards) at its top. The rows that the
-// move empties take the background in effect, as an erase does. Whole rows
-// only: a region cannot be narrower than the screen.
+// move empties take the background in effect, as an erase does. A region
+// spans whole rows, so a block found by a row that moved unchanged grows
+// over neighbours that moved with it but differ in a few cells (a window
+// beside the scrolled one); those cells are drawn afterwards.
 
 struct RowKeys {
     uint32_t key[RENDER_ROWS][RENDER_COLS]; // cell keys the frame wants
     uint32_t want_hash[RENDER_ROWS];        // hash of each wanted row
     uint32_t shown_hash[RENDER_ROWS];       // of each shown row; 0 = has unknown cells
+    int own[RENDER_ROWS];                   // cells of each row that differ where it is
+    int drawn[RENDER_ROWS];                 // cells of each wanted row that are not blank
 };
+
+constexpr int MOVE_CANDIDATES = 8; // nearest rows tried as the source of a block
 
 static uint32_t hash_row(const uint32_t *cells)
 {
@@ -392,13 +398,26 @@ static uint32_t hash_row(const uint32_t *cells)
     return h ? h : 1;
 }
 
+// Cells of wanted row `to` that the terminal's row `from` does not show.
+static int differing(const Pass *p, const RowKeys *k, int to, int from)
+{
+    int n = 0;
+    for (int c = 0; c < RENDER_COLS; c++)
+        n += k->key[to][c] != p->st->shown[from][c];
+    return n;
+}
+
 static void hash_rows(const Pass *p, RowKeys *k)
 {
     for (int r = 0; r < p->frame->rows; r++) {
-        for (int c = 0; c < RENDER_COLS; c++)
+        k->drawn[r] = 0;
+        for (int c = 0; c < RENDER_COLS; c++) {
             k->key[r][c] = wanted(p, r, c);
+            k->drawn[r] += !key_is_blank(k->key[r][c]);
+        }
         k->want_hash[r] = hash_row(k->key[r]);
         k->shown_hash[r] = hash_row(p->st->shown[r]);
+        k->own[r] = differing(p, k, r, r);
     }
 }
 
@@ -407,11 +426,6 @@ static int row_matches(const Pass *p, const RowKeys *k, int to, int from)
 {
     return k->shown_hash[from] != 0 && k->shown_hash[from] == k->want_hash[to] &&
            std::memcmp(k->key[to], p->st->shown[from], sizeof k->key[to]) == 0;
-}
-
-static int row_is_right(const Pass *p, const RowKeys *k, int row)
-{
-    return row_matches(p, k, row, row);
 }
 
 // Rows dest..dest+len-1 are to show what rows src..src+len-1 show now.
@@ -428,40 +442,59 @@ static void emptied_rows(const RowMove *m, int *first, int *count)
     *first = up ? m->dest + m->len : m->src;
 }
 
-// Rows a move puts right, less the right rows it empties.
+// Grows a block over the rows on either side that come closer to what is
+// wanted by moving with it.
+static void grow_block(const Pass *p, const RowKeys *k, RowMove *m)
+{
+    int rows = p->frame->rows;
+    while (m->dest + m->len < rows && m->src + m->len < rows &&
+           differing(p, k, m->dest + m->len, m->src + m->len) < k->own[m->dest + m->len])
+        m->len++;
+    while (m->dest > 0 && m->src > 0 && differing(p, k, m->dest - 1, m->src - 1) < k->own[m->dest - 1]) {
+        m->dest--;
+        m->src--;
+        m->len++;
+    }
+}
+
+// Cells a move spares drawing: in the block, those it puts right; in the
+// rows it empties, what they had right less what is now to be drawn anew.
 static int move_gain(const Pass *p, const RowKeys *k, const RowMove *m)
 {
     int gain = 0, first, count;
     for (int i = 0; i < m->len; i++)
-        gain += !row_is_right(p, k, m->dest + i);
+        gain += k->own[m->dest + i] - differing(p, k, m->dest + i, m->src + i);
     emptied_rows(m, &first, &count);
     for (int r = first; r < first + count; r++)
-        gain -= row_is_right(p, k, r);
+        gain -= k->drawn[r] - k->own[r] > 0 ? k->drawn[r] - k->own[r] : 0;
     return gain;
 }
 
-// The best move that puts wanted row `dest` right, or len 0.
+// The best move for wanted row `dest` out of the nearest rows that show it
+// exactly, or len 0.
 static RowMove best_move(const Pass *p, const RowKeys *k, int dest)
 {
     RowMove best = {dest, dest, 0};
-    int best_gain = 0, rows = p->frame->rows;
-    for (int src = 0; src < rows; src++) {
-        if (src == dest || !row_matches(p, k, dest, src))
-            continue;
-        RowMove m = {dest, src, 1};
-        while (dest + m.len < rows && src + m.len < rows && row_matches(p, k, dest + m.len, src + m.len))
-            m.len++;
-        int gain = move_gain(p, k, &m);
-        int nearer = std::abs(src - dest) < std::abs(best.src - best.dest);
-        if (gain > best_gain || (gain == best_gain && best.len && nearer)) {
-            best = m;
-            best_gain = gain;
+    int best_gain = 0, tried = 0, rows = p->frame->rows;
+    for (int dist = 1; dist < rows && tried < MOVE_CANDIDATES; dist++) {
+        for (int src : {dest + dist, dest - dist}) {
+            if (src < 0 || src >= rows || !row_matches(p, k, dest, src))
+                continue;
+            tried++;
+            RowMove m = {dest, src, 1};
+            grow_block(p, k, &m);
+            int gain = move_gain(p, k, &m);
+            if (gain > best_gain) {
+                best = m;
+                best_gain = gain;
+            }
         }
     }
     return best;
 }
 
-// Sends the move and makes the shown rows (and their hashes) follow it.
+// Sends the move and makes the shown rows (and what is known of them)
+// follow it.
 static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
 {
     RenderState *st = p->st;
@@ -481,14 +514,15 @@ static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
 
     int from = up ? top + n : top, to = up ? top : top + n, len = bottom - top + 1 - n;
     std::memmove(st->shown[to], st->shown[from], sizeof st->shown[0] * (size_t)len);
-    std::memmove(&k->shown_hash[to], &k->shown_hash[from], sizeof k->shown_hash[0] * (size_t)len);
     uint32_t blank = st->sgr_known ? 0x20 | (uint32_t)(st->sgr & ST_BG) << 8 : RENDER_UNKNOWN;
     int first, count;
     emptied_rows(m, &first, &count);
-    for (int r = first; r < first + count; r++) {
+    for (int r = first; r < first + count; r++)
         for (auto &cell : st->shown[r])
             cell = blank;
+    for (int r = top; r <= bottom; r++) {
         k->shown_hash[r] = hash_row(st->shown[r]);
+        k->own[r] = differing(p, k, r, r);
     }
 }
 
@@ -498,14 +532,14 @@ static int move_rows(Pass *p, RowKeys *k)
 {
     int moved = 0;
     for (int row = 0; row < p->frame->rows; row++) {
-        if (row_is_right(p, k, row))
+        if (k->own[row] == 0)
             continue;
         RowMove m = best_move(p, k, row);
         if (m.len == 0)
             continue;
         apply_move(p, k, &m);
         moved = 1;
-        row += m.len - 1;
+        row = m.dest + m.len - 1;
     }
     if (moved) {
         p->out->append("\x1b[r");
