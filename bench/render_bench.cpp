@@ -290,7 +290,7 @@ void fresh_program(void)
     key_decoder_init(&run.decoder, 100);
     std::memset(&run.shown, 0, sizeof run.shown);
     render_invalidate(&run.shown);
-    run.caps = {0, 1, 1, 80, 0};
+    run.caps = {0, 1, 1, 80, 0, 0};
     run.out = "\x1b[0m\x1b[H\x1b[2J";
 }
 
@@ -429,16 +429,22 @@ Measured run_curses(const std::vector<Sample> &samples)
     return m;
 }
 
-// Our writer alone on the same frames, for CPU like with like.
-std::vector<std::vector<double>> run_ours_render_only(const std::vector<Sample> &samples)
+// Our writer alone on the same frames: for CPU like with like, and for the
+// bytes on a terminal with other capabilities.
+struct Replayed {
+    std::vector<long> bytes;                 // per sample, the first replay
+    std::vector<std::vector<double>> cpu_ns; // per sample, one per replay
+};
+
+Replayed run_ours_render_only(const std::vector<Sample> &samples, RenderCaps caps, int replays)
 {
-    std::vector<std::vector<double>> cpu(samples.size());
-    for (int replay = 0; replay < CURSES_REPEATS; replay++) {
+    Replayed r;
+    r.cpu_ns.resize(samples.size());
+    for (int replay = 0; replay < replays; replay++) {
         FILE *out = std::tmpfile();
         RenderState st;
         std::memset(&st, 0, sizeof st);
         render_invalidate(&st);
-        RenderCaps caps = {0, 1, 1, 80, 0};
         std::string buf = "\x1b[0m\x1b[H\x1b[2J";
         for (size_t i = 0; i < samples.size(); i++) {
             const Sample &s = samples[i];
@@ -453,12 +459,14 @@ std::vector<std::vector<double>> run_ours_render_only(const std::vector<Sample> 
             render_guard(&buf);
             if (!buf.empty() && write(fileno(out), buf.data(), buf.size()) < 0)
                 std::perror("write");
+            r.cpu_ns[i].push_back(cpu_now_ns() - start);
+            if (replay == 0)
+                r.bytes.push_back((long)buf.size());
             buf.clear();
-            cpu[i].push_back(cpu_now_ns() - start);
         }
         std::fclose(out);
     }
-    return cpu;
+    return r;
 }
 
 double median(std::vector<double> v)
@@ -479,17 +487,21 @@ int main(int argc, char **argv)
     run_program(list_visible);
     const std::vector<Sample> &samples = run.samples;
     Measured theirs = run_curses(samples);
-    std::vector<std::vector<double>> ours_render = run_ours_render_only(samples);
+    Replayed ours_render = run_ours_render_only(samples, run.caps, CURSES_REPEATS);
+    RenderCaps any_rep = run.caps;
+    any_rep.repeat_wide = 1;
+    Replayed ours_any_rep = run_ours_render_only(samples, any_rep, 1);
 
     std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a kind)\n");
-    std::printf("%-13s %6s %10s %10s %10s %7s\n", "frame kind", "frames", "ours+sync", "ours",
-                "ncurses", "ratio");
+    std::printf("%-13s %6s %10s %10s %10s %7s %12s %7s\n", "frame kind", "frames", "ours+sync",
+                "ours", "ncurses", "ratio", "ours REP-any", "ratio");
     int all_fewer = 1;
     for (int k = 1; k < KINDS; k++) {
-        long ours = 0, ours_frames = 0, curses = 0;
+        long ours = 0, ours_frames = 0, curses = 0, any = 0;
         int n = 0;
         for (size_t i = 0; i < samples.size(); i++)
             if (samples[i].kind == k) {
+                any += ours_any_rep.bytes[i];
                 ours += samples[i].bytes;
                 ours_frames += samples[i].frames;
                 curses += theirs.bytes[i];
@@ -500,10 +512,14 @@ int main(int argc, char **argv)
         double with_sync = (double)ours / n, without = (double)(ours - 16 * ours_frames) / n;
         double ratio = with_sync / ((double)curses / n);
         all_fewer &= with_sync < (double)curses / n;
-        std::printf("%-13s %6d %10.1f %10.1f %10.1f %7.2f\n", kind_names[k], n, with_sync, without,
-                    (double)curses / n, ratio);
+        std::printf("%-13s %6d %10.1f %10.1f %10.1f %7.2f %12.1f %7.2f\n", kind_names[k], n,
+                    with_sync, without, (double)curses / n, ratio, (double)any / n,
+                    (double)any / curses);
     }
-    std::printf("ratio = ours with synchronized output / ncurses. Fewer bytes on every kind: %s\n\n",
+    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame);\n"
+                "ratio = ours+sync / ncurses. REP repeats ASCII only, as tmux does; \"ours REP-any\"\n"
+                "(with sync) is a terminal that showed at start-up that it repeats any character.\n"
+                "Fewer bytes than ncurses on every kind: %s\n\n",
                 all_fewer ? "yes" : "NO");
 
     std::printf("CPU per key, microseconds, median of the keys of a kind (ncurses: of %d replays each)\n",
@@ -515,7 +531,7 @@ int main(int argc, char **argv)
         for (size_t i = 0; i < samples.size(); i++)
             if (samples[i].kind == k) {
                 e2e.push_back(samples[i].cpu_ns);
-                render.push_back(median(ours_render[i]));
+                render.push_back(median(ours_render.cpu_ns[i]));
                 curses.push_back(median(theirs.cpu_ns[i]));
             }
         std::printf("%-13s %6zu %14.2f %14.2f %14.2f\n", kind_names[k], e2e.size(),

@@ -32,7 +32,7 @@ void render_and_check(const RenderCaps &caps, const RenderFrame &frame)
 
 } // namespace
 
-// First byte: capabilities and mono; second: rows. Then operations of five
+// First byte: capabilities (bit 5: REP of any character) and mono; second: rows. Then operations of five
 // bytes (row, column, length, character, attribute) fill a run of cells;
 // a run of length 0 renders a frame and moves the cursor; length 255 moves
 // `character` rows from row `row` to row `column`, as a scroll does.
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100, 0};
+    RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100, 0,
+                       (data[0] >> 5) & 1};
     RenderFrame frame = {memory, 1 + data[1] % RENDER_ROWS, (data[0] >> 4) & 1, 0, 0, 6, 7};
     std::memset(memory, 0, sizeof memory);
     std::memset(&state, 0, sizeof state);

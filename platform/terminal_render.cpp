@@ -75,6 +75,7 @@ void render_invalidate(RenderState *st)
     st->sgr_known = 0;
     st->cursor_visible = -1;
     st->cursor_block = -1;
+    std::memset(st->row_known, 0, sizeof st->row_known);
 }
 
 // ---- output helpers ------------------------------------------------------
@@ -103,10 +104,13 @@ struct Pass {
     const RenderCaps *caps;
     const RenderFrame *frame;
     std::string *out;
+    const uint32_t (*keys)[RENDER_COLS]; // the frame's cell keys once worked out, else null
 };
 
 static uint32_t wanted(const Pass *p, int row, int col)
 {
+    if (p->keys)
+        return p->keys[row][col];
     const uint8_t *cell = p->frame->memory + row * 160 + col * 2;
     return render_cell_key(cell[0], cell[1], p->frame->mono);
 }
@@ -313,10 +317,12 @@ static int try_erase(Pass *p, int row, int col, uint32_t key)
 }
 
 // The cell just written starts a run of the same key: REP repeats it.
-// Only ASCII: some terminals repeat nothing after a multi-byte character.
+// Some terminals repeat nothing after a multi-byte character: those only
+// for ASCII, unless the terminal showed at start-up that it repeats them.
 static void try_repeat(Pass *p, int row, int col, uint32_t key)
 {
-    if (!p->caps->repeat || col >= RENDER_COLS - 1 || cp437_to_unicode[key_char(key)] >= 0x80)
+    if (!p->caps->repeat || col >= RENDER_COLS - 1 ||
+        (cp437_to_unicode[key_char(key)] >= 0x80 && !p->caps->repeat_wide))
         return;
     int n = run_length(p, row, col + 1, key);
     if (n < 2 || 3 + digits(n) >= n * glyph_length(key))
@@ -360,10 +366,32 @@ static void draw_row(Pass *p, int row)
     }
 }
 
+static const uint8_t *frame_row(const Pass *p, int row)
+{
+    return p->frame->memory + row * RENDER_COLS * 2;
+}
+
+// The row's video memory is what the terminal's row was drawn from.
+static int row_unchanged(const Pass *p, int row)
+{
+    const RenderState *st = p->st;
+    return st->row_known[row] && st->drawn_mono == p->frame->mono &&
+           std::memcmp(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]) == 0;
+}
+
 static void draw_rows(Pass *p)
 {
-    for (int row = 0; row < p->frame->rows; row++)
+    RenderState *st = p->st;
+    if (st->drawn_mono != p->frame->mono)
+        std::memset(st->row_known, 0, sizeof st->row_known);
+    st->drawn_mono = p->frame->mono;
+    for (int row = 0; row < p->frame->rows; row++) {
+        if (row_unchanged(p, row))
+            continue;
         draw_row(p, row);
+        std::memcpy(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]);
+        st->row_known[row] = 1;
+    }
 }
 
 // ---- row moves -------------------------------------------------------------
@@ -410,14 +438,16 @@ static int differing(const Pass *p, const RowKeys *k, int to, int from)
 static void hash_rows(const Pass *p, RowKeys *k)
 {
     for (int r = 0; r < p->frame->rows; r++) {
+        // A row drawn from the same memory wants what it shows.
+        int same = row_unchanged(p, r);
         k->drawn[r] = 0;
         for (int c = 0; c < RENDER_COLS; c++) {
-            k->key[r][c] = wanted(p, r, c);
+            k->key[r][c] = same ? p->st->shown[r][c] : wanted(p, r, c);
             k->drawn[r] += !key_is_blank(k->key[r][c]);
         }
-        k->want_hash[r] = hash_row(k->key[r]);
         k->shown_hash[r] = hash_row(p->st->shown[r]);
-        k->own[r] = differing(p, k, r, r);
+        k->want_hash[r] = same ? k->shown_hash[r] : hash_row(k->key[r]);
+        k->own[r] = same ? 0 : differing(p, k, r, r);
     }
 }
 
@@ -521,6 +551,7 @@ static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
         for (auto &cell : st->shown[r])
             cell = blank;
     for (int r = top; r <= bottom; r++) {
+        st->row_known[r] = 0;
         k->shown_hash[r] = hash_row(st->shown[r]);
         k->own[r] = differing(p, k, r, r);
     }
@@ -560,10 +591,19 @@ static void draw_frame_cells(Pass *p)
     static RowKeys keys;      // the wanted cells and the row hashes
     static RenderState trial; // the terminal as the moves would leave it
     static std::string moved; // the bytes of the frame with the moves
+    // One changed row gains nothing from moving the others.
+    int changed = 0;
+    for (int row = 0; row < p->frame->rows && changed < 2; row++)
+        changed += !row_unchanged(p, row);
+    if (changed < 2) {
+        draw_rows(p);
+        return;
+    }
     hash_rows(p, &keys);
+    p->keys = keys.key;
     trial = *p->st;
     moved.clear();
-    Pass q = {&trial, p->caps, p->frame, &moved};
+    Pass q = {&trial, p->caps, p->frame, &moved, keys.key};
     if (!move_rows(&q, &keys)) {
         draw_rows(p);
         return;
@@ -609,7 +649,7 @@ static void place_cursor(Pass *p)
 void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *frame,
                   std::string *out)
 {
-    Pass p = {st, caps, frame, out};
+    Pass p = {st, caps, frame, out, nullptr};
     size_t start = out->size();
     if (caps->sync_output)
         out->append("\x1b[?2026h");

@@ -15,6 +15,7 @@ struct RenderCaps {
     int repeat;      // REP (CSI n b) repeats the last character
     int term_cols;   // width of the terminal; erase-to-end only when it is 80
     int console_cursor; // Linux console: cursor shapes through CSI ? n c, not DECSCUSR
+    int repeat_wide;    // REP repeats a character of several UTF-8 bytes too (seen at start-up)
 };
 
 // One frame to show: video memory laid out as on the PC (character, then
@@ -37,6 +38,11 @@ struct RenderState {
     int sgr_known;
     int cursor_visible; // -1 = not known
     int cursor_block;   // DECSCUSR style in effect: 1 block, 0 underline, -1 not known
+    // A row whose video memory is as it was when the row was last drawn is
+    // skipped without working out its cells.
+    uint8_t drawn_from[RENDER_ROWS][RENDER_COLS * 2]; // video memory each row last showed
+    uint8_t row_known[RENDER_ROWS];                   // 1: the row shows drawn_from exactly
+    int drawn_mono;                                   // monochrome looks when they were drawn
 };
 
 constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;

@@ -26,7 +26,7 @@ struct Screen {
         frame = {memory, rows, mono, 99, 0, 0x06, 0x07};
         std::memset(&state, 0, sizeof state);
         render_invalidate(&state);
-        caps = {0, 0, 0, 100, 0};
+        caps = {0, 0, 0, 100, 0, 0};
     }
     void fill(uint8_t ch, uint8_t attr)
     {
@@ -205,6 +205,10 @@ TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
         s.set(7, c, 0xC4, 0x17);
     EXPECT_EQ(s.render(), "\x1b[8H\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80")
         << "no REP after a multi-byte character";
+    s.caps.repeat_wide = 1;
+    for (int c = 0; c < 3; c++)
+        s.set(8, c, 0xC4, 0x17);
+    EXPECT_EQ(s.render(), "\x1b[9H\xe2\x94\x80\x1b[2b") << "where the terminal showed it repeats them";
 }
 
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
@@ -212,7 +216,7 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
     std::mt19937 rng(1234);
     for (int variant = 0; variant < 8; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0};
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6};
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
@@ -305,7 +309,7 @@ TEST(RenderMoves, TerminalShowsEveryFrameAfterRandomMoves)
     std::mt19937 rng(99);
     for (int variant = 0; variant < 8; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0};
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6};
         int rows = s.frame.rows;
         AnsiScreen term;
         ansi_init(&term, rows, s.caps.term_cols);
@@ -350,6 +354,22 @@ TEST(RenderFrame, EveryCellValueLeavesNoRawControl)
     // The glyphs that stand for control characters.
     EXPECT_EQ(term.cell[0][4].code, 0x2666u);
     EXPECT_EQ(term.cell[0][0x1B].code, 0x2190u);
+}
+
+// Rows whose video memory did not change are skipped; the same memory in
+// the other display kind must still be drawn anew.
+TEST(RenderFrame, SameMemoryInTheOtherDisplayKindIsDrawnAgain)
+{
+    Screen s;
+    for (int c = 0; c < 80; c++)
+        s.set(4, c, 'x', 0x01); // blue in colour, underlined in monochrome
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    s.frame.mono = 1;
+    ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error;
+    EXPECT_EQ(first_difference(term, s), "");
+    EXPECT_EQ(s.render(), "") << "and then nothing more";
 }
 
 TEST(RenderFrame, FewerRowsClearTheRowsNoLongerUsed)
