@@ -412,9 +412,11 @@ void probe_terminal(void)
 {
     if (linux_console)
         return;
-    // A bullet and REP, then where the cursor stands (the DEC form, which no
-    // key sends): on column 3 the terminal repeats multi-byte characters.
-    static const char rep_query[] = "\x1b[H\xe2\x80\xa2\x1b[b\x1b[?6n\x1b[H\x1b[K";
+    // A bullet repeated three times, then where the cursor stands (the DEC
+    // form, which no key sends): on column 5 the terminal repeats
+    // multi-byte characters (a terminal that draws the bullet two columns
+    // wide stands elsewhere, with or without the repeat).
+    static const char rep_query[] = "\x1b[H\xe2\x80\xa2\x1b[3b\x1b[?6n\x1b[H\x1b[K";
     if (caps.repeat)
         write_raw(rep_query, sizeof rep_query - 1);
     static const char query[] = "\x1b[?2026$p\x1b[c";
@@ -423,7 +425,7 @@ void probe_terminal(void)
     collect_answer(&got, "\x1b[?", 'c');
     size_t rep_len;
     size_t rep_at = find_answer(got, "\x1b[?1;", 'R', &rep_len);
-    caps.repeat_wide = rep_at != std::string::npos && std::atoi(got.c_str() + rep_at + 5) == 3;
+    caps.repeat_wide = rep_at != std::string::npos && std::atoi(got.c_str() + rep_at + 5) == 5;
     cut_answer(&got, "\x1b[?1;", 'R');
     size_t len;
     size_t at = find_answer(got, "\x1b[?2026;", 'y', &len);
