@@ -54,7 +54,7 @@ constexpr int CURSES_REPEATS = 25; // replays of the frames for the CPU medians
 
 enum Kind {
     K_NONE, // a step that sets the scene; not counted
-    K_MAIN, // the main screen drawn over the title box
+    K_MAIN, // the main screen drawn over the title box (once)
     K_REPAINT,
     K_BAR,
     K_MENU_OPEN,
@@ -66,7 +66,7 @@ enum Kind {
     KINDS
 };
 const char *const kind_names[KINDS] = {
-    "",           "main screen",  "full repaint", "bar move",      "menu open",
+    "",           "main on title", "full repaint", "bar move",      "menu open",
     "menu close", "help 1 line",  "help 1 page",  "list 1 line",  "typed char",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
