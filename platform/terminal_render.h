@@ -1,6 +1,9 @@
 // Turns the visible page of video memory into the bytes an ANSI terminal
 // needs to show it. Knows nothing of file descriptors: it keeps a copy of
-// what the terminal shows and appends to a buffer only what must change.
+// what the terminal shows and appends to a buffer only what must change;
+// rows that moved up or down (a scroll) are moved with the terminal's own
+// scrolling when that is cheaper, and the scroll region is whole again at
+// the end of every frame.
 #pragma once
 #include <cstdint>
 #include <string>
