@@ -532,6 +532,11 @@ static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
     int n = up ? m->src - m->dest : m->dest - m->src;
     int top = up ? m->dest : m->src;
     int bottom = (up ? m->src : m->dest) + m->len - 1;
+    // The emptied rows take the background in effect: the one they want.
+    int first, count;
+    emptied_rows(m, &first, &count);
+    if (key_is_blank(k->key[first][0]))
+        set_style_for(p, k->key[first][0]);
     p->out->append("\x1b[");
     put_number(p->out, top + 1);
     p->out->push_back(';');
@@ -545,8 +550,6 @@ static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
     int from = up ? top + n : top, to = up ? top : top + n, len = bottom - top + 1 - n;
     std::memmove(st->shown[to], st->shown[from], sizeof st->shown[0] * (size_t)len);
     uint32_t blank = st->sgr_known ? 0x20 | (uint32_t)(st->sgr & ST_BG) << 8 : RENDER_UNKNOWN;
-    int first, count;
-    emptied_rows(m, &first, &count);
     for (int r = first; r < first + count; r++)
         for (auto &cell : st->shown[r])
             cell = blank;

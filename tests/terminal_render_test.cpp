@@ -301,6 +301,29 @@ TEST(RenderMoves, ScrolledRowsMoveWithTheTerminalsOwnScrolling)
         << "the emptied row is drawn, and nothing else";
 }
 
+// A window closing over a plain background: the rows below it already show
+// that background, and moving them up empties the window's rows for free.
+TEST(RenderMoves, WindowClosingOverAPlainBackgroundIsScrolledAway)
+{
+    Screen s;
+    s.fill(' ', 0x17);
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    for (int r = 5; r < 16; r++)
+        for (int c = 10; c < 50; c++)
+            s.set(r, c, (uint8_t)('a' + (r * 7 + c) % 26), 0x4F);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    s.fill(' ', 0x17);
+    std::string out = s.render();
+    ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+    EXPECT_EQ(first_difference(term, s), "");
+    EXPECT_EQ(term.top, 0);
+    EXPECT_EQ(term.bottom, 24);
+    EXPECT_NE(out.find("\x1b[r"), std::string::npos) << "no move: " << out;
+    EXPECT_LT(out.size(), 40u) << out;
+}
+
 // Frame pairs where a random block of rows moved by a random distance and
 // a few rectangles changed too: the terminal must show every frame, and
 // the scroll region must be whole again after each.
