@@ -329,9 +329,15 @@ void run_program(int list_visible)
     static std::vector<const char *> entries;
     texts.clear();
     entries.clear();
+    // Entries like a list of key bindings: neighbours differ in most cells.
+    static const char *const keys[] = {"Alt+F", "Ctrl+F", "Shift+F", "F"};
+    static const char *const commands[] = {
+        "copy *.cfg a:\\backup", "edit %file%", "del *.bak /p", "dir /w /o:n",
+        "cd ..", "type readme.txt | more", "print %file%", "xcopy src dst /s /e",
+        "format a: /q", "chkdsk c: /f", "set path=%path%;c:\\tools"};
     for (int i = 0; i < LIST_ENTRIES; i++)
-        texts.push_back("Quick line " + std::to_string(i + 1) + ": copy *.cfg a:\\backup\\" +
-                        std::string(1, (char)('a' + i % 26)));
+        texts.push_back(std::string(keys[i % 4]) + std::to_string(1 + i / 4 % 12) + "  " +
+                        commands[(i * 7) % 11]);
     for (const std::string &t : texts)
         entries.push_back(t.c_str());
     Window *list = nullptr;
