@@ -548,9 +548,11 @@ int main(int argc, char **argv)
         "- ours end2end is decode + the program's action + render + write; the ncurses column\n"
         "  is only putting the changed cells + doupdate + write, with no program and no key\n"
         "  decoding behind it: compare it with \"ours render\", the same work on the same frames.\n"
-        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, no\n"
-        "  synchronized output); ours assumes a terminal that has synchronized output and REP.\n"
+        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep;\n"
+        "  no synchronized output); ours assumes a terminal that has synchronized output and REP.\n"
         "  Without REP or with 24-bit colour our bytes differ; the Linux console is not measured.\n"
+        "- ncurses draws only the frame shown when the next key is awaited; ours sends every\n"
+        "  frame the program presents on the way (all counted above).\n"
         "- The virtual clock stands still: the status clock's once-a-second frame is not here.\n"
         "- Output goes to a file: no terminal parses it, no network carries it; CPU is this\n"
         "  process's time, one core, and varies with the machine's other load.\n");
