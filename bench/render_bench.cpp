@@ -1,12 +1,21 @@
-// Bytes and CPU time per frame of our ANSI writer against ncurses drawing the
-// same cells (TERM=xterm-256color, output to a file), over a scripted run:
-// a bar moving through a 20-entry menu, windows opening and closing, and
-// full repaints. The writer should send fewer bytes than ncurses on every
-// kind of frame.
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
+// Bytes and CPU per key of our terminal output against ncurses, on screens
+// of the real program: the main screen with its bullet background, the
+// topic menu opening and closing, the main-menu bar moving, the help viewer
+// scrolling a line and a page, a long list scrolling, typing into the Save
+// prompt, and a full repaint after a clear.
+//
+// The program runs on the headless machine with a front end of this file:
+// its keys are terminal bytes that go through our key decoder, and each
+// time it waits for a key the visible page is drawn by our ANSI writer and
+// written to a file, as the terminal front end does (synchronized output
+// on, REP on, 16 colours). The frame shown when the program waits for the
+// next key is kept, and the same frames are then drawn by ncurses
+// (TERM=xterm-256color, its own row hashing and scrolling, output to a
+// file) the way a careful curses program does it: only the changed cells
+// are put, then one doupdate.
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -16,154 +25,88 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+#include "config/defaults.h"
+#include "config/lists.h"
 #include "platform/cp437.h"
+#include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/key_decoder.h"
+#include "platform/pc.h"
 #include "platform/terminal_render.h"
+#include "shell/keyboard.h"
+#include "shell/main_screen.h"
+#include "shell/options.h"
+#include "shell/status.h"
+#include "shell/video.h"
+#include "toolkit/alerts.h"
+#include "toolkit/selector.h"
+#include "toolkit/window.h"
+
+// Last: its macros (KEY_*, move, refresh) would clash with the program's names.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
 
 namespace {
 
 constexpr int ROWS = 25;
-constexpr int REPEATS = 200;
+constexpr int CURSES_REPEATS = 25; // replays of the frames for the CPU medians
 
-enum Kind { FULL, OPEN, BAR, CLOSE, KINDS };
-const char *const kind_names[KINDS] = {"full repaint", "window open", "bar move", "window close"};
+enum Kind {
+    K_NONE, // a step that sets the scene; not counted
+    K_MAIN, // the main screen drawn over the title box (once)
+    K_REPAINT,
+    K_BAR,
+    K_MENU_OPEN,
+    K_MENU_CLOSE,
+    K_HELP_LINE,
+    K_HELP_PAGE,
+    K_LIST,
+    K_TYPED,
+    KINDS
+};
+const char *const kind_names[KINDS] = {
+    "",           "main on title", "full repaint", "bar move",      "menu open",
+    "menu close", "help 1 line",  "help 1 page",  "list 1 line",  "typed char",
+};
+// The kinds whose CPU per key is the goal's: end to end, decode to write.
+const int cpu_kinds[] = {K_BAR, K_HELP_LINE, K_TYPED};
 
-struct Frame {
+// Terminal bytes of the keys the steps use (xterm).
+const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
+           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ";
+const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
+
+struct Step {
     Kind kind;
-    std::vector<uint8_t> memory; // ROWS x 160
+    const char *bytes;
 };
 
-// ---- the scripted run ----------------------------------------------------------
-
-struct Canvas {
-    uint8_t memory[ROWS * 160];
-    void put(int r, int c, uint8_t ch, uint8_t attr)
-    {
-        if (r >= 0 && r < ROWS && c >= 0 && c < 80) {
-            memory[r * 160 + c * 2] = ch;
-            memory[r * 160 + c * 2 + 1] = attr;
-        }
-    }
-    void text(int r, int c, const char *s, uint8_t attr)
-    {
-        for (; *s; s++)
-            put(r, c++, (uint8_t)*s, attr);
-    }
-    void fill(int top, int left, int h, int w, uint8_t ch, uint8_t attr)
-    {
-        for (int r = top; r < top + h; r++)
-            for (int c = left; c < left + w; c++)
-                put(r, c, ch, attr);
-    }
-    void box(int top, int left, int h, int w, uint8_t attr, int shadow)
-    {
-        fill(top, left, h, w, ' ', attr);
-        for (int c = left + 1; c < left + w - 1; c++) {
-            put(top, c, 0xC4, attr);
-            put(top + h - 1, c, 0xC4, attr);
-        }
-        for (int r = top + 1; r < top + h - 1; r++) {
-            put(r, left, 0xB3, attr);
-            put(r, left + w - 1, 0xB3, attr);
-        }
-        put(top, left, 0xDA, attr);
-        put(top, left + w - 1, 0xBF, attr);
-        put(top + h - 1, left, 0xC0, attr);
-        put(top + h - 1, left + w - 1, 0xD9, attr);
-        if (shadow) {
-            for (int r = top + 1; r <= top + h; r++)
-                for (int c = left + w; c < left + w + 2; c++)
-                    memory[r * 160 + c * 2 + 1] = 0x08;
-            for (int c = left + 2; c < left + w + 2; c++)
-                memory[(top + h) * 160 + c * 2 + 1] = 0x08;
-        }
-    }
+// What one step cost and left on the screen.
+struct Sample {
+    Kind kind;
+    long bytes;       // our bytes, synchronized output included
+    int frames;       // frames we sent (each wrapped in 16 bytes of 2026h/l)
+    double cpu_ns;    // our CPU from the key's bytes to the frame written
+    std::vector<uint8_t> memory; // the frame when the next key was awaited
+    int cursor_row, cursor_col, cursor_on;
 };
 
-void main_screen(Canvas *cv)
-{
-    cv->fill(0, 0, ROWS, 80, ' ', 0x17);
-    cv->box(0, 0, ROWS - 1, 80, 0x1F, 0);
-    cv->text(0, 30, " Configuration editor ", 0x1E);
-    cv->box(ROWS - 7, 50, 6, 28, 0x70, 0);
-    cv->text(ROWS - 6, 52, "File: DEFAULT.CFG", 0x70);
-    cv->text(ROWS - 5, 52, "12-12-2026  14:02:11", 0x70);
-    cv->fill(ROWS - 1, 0, 1, 80, ' ', 0x30);
-    cv->text(ROWS - 1, 1, "F1 Help   Esc Back   Enter Choose", 0x30);
-}
+// ---- our side: the program through a bench front end ------------------------------
 
-void help_screen(Canvas *cv)
-{
-    static const char *const words[] = {"the", "key", "binding", "list", "shows", "each",
-                                        "keystroke", "with", "its", "matchlist", "and", "flags"};
-    cv->box(0, 0, ROWS, 80, 0x6F, 0);
-    for (int r = 1; r < ROWS - 1; r++) {
-        int c = 2;
-        for (int w = r; c < 70; w++) {
-            cv->text(r, c, words[w % 12], 0x60);
-            c += (int)std::strlen(words[w % 12]) + 1;
-        }
-    }
-}
-
-void menu_line(Canvas *cv, int entry, int selected)
-{
-    static const char *const labels[] = {"Load", "Save", "Colours", "Keys", "Overrides"};
-    uint8_t attr = selected ? 0x70 : 0x1F;
-    cv->fill(3 + entry, 11, 1, 24, ' ', attr);
-    char label[32];
-    std::snprintf(label, sizeof label, "%s entry %d", labels[entry % 5], entry + 1);
-    cv->text(3 + entry, 12, label, attr);
-    cv->put(3 + entry, 12, (uint8_t)label[0], selected ? 0x74 : 0x1E);
-}
-
-void push(std::vector<Frame> *frames, Kind kind, const Canvas &cv)
-{
-    frames->push_back({kind, std::vector<uint8_t>(cv.memory, cv.memory + sizeof cv.memory)});
-}
-
-// One cycle: it starts and ends on the help screen, so cycles repeat.
-std::vector<Frame> script(void)
-{
-    std::vector<Frame> frames;
-    Canvas cv;
-    main_screen(&cv);
-    push(&frames, FULL, cv);
-    Canvas under = cv;
-    cv.box(2, 10, 22, 26, 0x1B, 1);
-    for (int i = 0; i < 20; i++)
-        menu_line(&cv, i, i == 0);
-    push(&frames, OPEN, cv);
-    for (int i = 1; i < 20; i++) {
-        menu_line(&cv, i - 1, 0);
-        menu_line(&cv, i, 1);
-        push(&frames, BAR, cv);
-    }
-    Canvas menu = cv;
-    cv.box(8, 30, 7, 40, 0x4F, 1);
-    cv.text(10, 33, "Memory shortage, update ignored", 0x4F);
-    cv.text(12, 46, " Noted ", 0x70);
-    push(&frames, OPEN, cv);
-    cv = menu;
-    push(&frames, CLOSE, cv);
-    for (int i = 18; i >= 0; i--) {
-        menu_line(&cv, i + 1, 0);
-        menu_line(&cv, i, 1);
-        push(&frames, BAR, cv);
-    }
-    cv = under;
-    push(&frames, CLOSE, cv);
-    help_screen(&cv);
-    push(&frames, FULL, cv);
-    return frames;
-}
-
-// ---- measuring -----------------------------------------------------------------
-
-struct Totals {
-    long bytes[KINDS];   // bytes of the measured cycle
-    int frames[KINDS];   // frames of the measured cycle
-    double cpu_ns[KINDS]; // CPU time over all cycles
-};
+struct {
+    std::vector<Step> steps;     // keys to type, in order
+    size_t next;                 // next step to type
+    std::vector<Sample> samples; // one per step typed
+    KeyDecoder decoder;
+    RenderState shown;
+    RenderCaps caps;
+    std::string out;
+    FILE *file; // where the frames go
+    int frames; // frames sent since the step began
+    double step_start_ns;
+    long step_start_bytes;
+} run;
 
 double cpu_now_ns(void)
 {
@@ -172,48 +115,241 @@ double cpu_now_ns(void)
     return ts.tv_sec * 1e9 + ts.tv_nsec;
 }
 
-long file_size(int fd) { return (long)lseek(fd, 0, SEEK_END); }
+long file_size(FILE *f) { return (long)lseek(fileno(f), 0, SEEK_END); }
 
-void count(Totals *t, Kind kind, int cycle, long bytes, double ns)
+// RENDER_BENCH_SHOW=<kind number> prints our bytes for the first key of
+// that kind, escaped, to see what a figure is made of.
+void show_bytes(const std::string &bytes)
 {
-    t->cpu_ns[kind] += ns;
-    if (cycle == 1) {
-        t->bytes[kind] += bytes;
-        t->frames[kind]++;
+    static const char *want = std::getenv("RENDER_BENCH_SHOW");
+    static int shown_step = -1;
+    if (!want || run.next == 0 || run.steps[run.next - 1].kind != std::atoi(want))
+        return;
+    if (shown_step >= 0 && shown_step != (int)run.next)
+        return;
+    shown_step = (int)run.next;
+    for (unsigned char c : bytes)
+        std::fprintf(stderr, c == 0x1b ? "\\e" : c < 0x20 ? "\\x%02x" : "%c", c);
+    std::fprintf(stderr, "\n");
+}
+
+void write_out(void)
+{
+    if (run.out.empty())
+        return;
+    render_guard(&run.out);
+    show_bytes(run.out);
+    if (write(fileno(run.file), run.out.data(), run.out.size()) < 0)
+        std::perror("write");
+    run.out.clear();
+    run.frames++;
+}
+
+RenderFrame visible_frame(void)
+{
+    return {pc_visible_page(), ROWS, 0, pc.cursor_row, pc.cursor_col, pc.cursor_start, pc.cursor_end};
+}
+
+void bench_present(void)
+{
+    RenderFrame f = visible_frame();
+    render_frame(&run.shown, &run.caps, &f, &run.out);
+    write_out();
+}
+
+void end_step(void)
+{
+    if (run.next == 0)
+        return;
+    Sample s;
+    s.kind = run.steps[run.next - 1].kind;
+    s.cpu_ns = cpu_now_ns() - run.step_start_ns;
+    s.bytes = file_size(run.file) - run.step_start_bytes;
+    s.frames = run.frames;
+    s.memory.assign(pc_visible_page(), pc_visible_page() + ROWS * 160);
+    s.cursor_row = pc.cursor_row;
+    s.cursor_col = pc.cursor_col;
+    s.cursor_on = !(pc.cursor_start & 0x20) && pc.cursor_row < ROWS;
+    run.samples.push_back(std::move(s));
+}
+
+// The terminal was cleared (a resize, a continue after a stop): everything
+// is drawn again, as the terminal front end does it.
+void repaint_after_clear(void)
+{
+    render_invalidate(&run.shown);
+    run.out.append("\x1b[0m\x1b[H\x1b[2J");
+    bench_present();
+}
+
+// The program waits for a key: the step before it is over; the next one's
+// bytes go through the key decoder into the BIOS buffer.
+int bench_poll_input(int timeout_ms)
+{
+    if (pc.key_count > 0)
+        return 1;
+    if (timeout_ms == 0)
+        return 0;
+    for (;;) {
+        end_step();
+        if (run.next == run.steps.size()) {
+            std::fprintf(stderr, "render_bench: the program wants more keys than the script has\n");
+            std::exit(1);
+        }
+        const Step &step = run.steps[run.next++];
+        run.frames = 0;
+        run.step_start_bytes = file_size(run.file);
+        run.step_start_ns = cpu_now_ns();
+        if (!*step.bytes) {
+            repaint_after_clear();
+            continue;
+        }
+        DecodedKey keys[8];
+        int n = key_decoder_feed(&run.decoder, (const uint8_t *)step.bytes, std::strlen(step.bytes), keys, 8);
+        if (key_decoder_pending(&run.decoder)) // a lone Esc, after its time-out
+            n += key_decoder_flush(&run.decoder, keys + n, 8 - n);
+        for (int i = 0; i < n; i++)
+            pc_push_key(keys[i].bios, keys[i].shift);
+        return pc.key_count > 0;
     }
 }
 
-Totals run_ours(const std::vector<Frame> &frames)
+void add(Kind kind, const char *bytes, int times = 1)
 {
-    Totals t = {};
-    FILE *out = std::tmpfile();
-    int fd = fileno(out);
-    RenderState st;
-    std::memset(&st, 0, sizeof st);
-    render_invalidate(&st);
-    RenderCaps caps = {0, 0, 1, 80, 0};
-    std::string buf;
-    // Start from a cleared screen, as ncurses does.
-    std::vector<uint8_t> blank(ROWS * 160);
-    for (int i = 0; i < ROWS * 80; i++)
-        blank[2 * i] = ' ', blank[2 * i + 1] = 0x07;
-    RenderFrame f = {blank.data(), ROWS, 0, ROWS, 0, 6, 7};
-    render_frame(&st, &caps, &f, &buf);
-    for (int cycle = 0; cycle < REPEATS; cycle++)
-        for (const Frame &fr : frames) {
-            double start = cpu_now_ns();
-            long before = file_size(fd);
-            buf.clear();
-            f.memory = fr.memory.data();
-            render_frame(&st, &caps, &f, &buf);
-            render_guard(&buf);
-            if (write(fd, buf.data(), buf.size()) < 0)
-                std::perror("write");
-            count(&t, fr.kind, cycle, file_size(fd) - before, cpu_now_ns() - start);
-        }
-    std::fclose(out);
-    return t;
+    for (int i = 0; i < times; i++)
+        run.steps.push_back({kind, bytes});
 }
+
+// The main menu session: title, main screen, repaint, bar, topic menu, help,
+// Save prompt, and Esc to leave.
+void main_session_steps(void)
+{
+    add(K_MAIN, SPACE);
+    for (int i = 0; i < 20; i++)
+        add(K_REPAINT, REPAINT);
+    for (int i = 0; i < 30; i++) {
+        add(K_BAR, DOWN, 3);
+        add(K_BAR, UP, 3);
+    }
+    for (int i = 0; i < 30; i++) {
+        add(K_MENU_OPEN, "c");
+        add(K_MENU_CLOSE, ESC);
+    }
+    for (int i = 0; i < 10; i++) {
+        add(K_NONE, F1);
+        add(K_HELP_LINE, DOWN, 3);
+        add(K_HELP_LINE, UP, 3);
+        add(K_HELP_PAGE, PGDN);
+        add(K_HELP_PAGE, PGUP);
+        add(K_NONE, ESC);
+    }
+    for (int i = 0; i < 6; i++) {
+        add(K_NONE, "s");
+        for (const char *c = "bench0123456789abcdefgh"; *c; c++) {
+            static char one[64][2];
+            static int used;
+            one[used % 64][0] = *c;
+            add(K_TYPED, one[used++ % 64]);
+        }
+        add(K_NONE, ESC);
+    }
+    add(K_NONE, ESC); // leaves: nothing was changed
+}
+
+// A long list (the bindings and quick lines are such lists) over the main
+// screen, through the program's own selector: the bar runs down to the
+// last visible entry, then each Down scrolls the list by one.
+const int LIST_ENTRIES = 120;
+void list_session_steps(int visible)
+{
+    add(K_NONE, DOWN, visible - 1);
+    add(K_LIST, DOWN, LIST_ENTRIES - visible);
+    add(K_NONE, ESC);
+}
+
+void fresh_program(void)
+{
+    frontend_use_headless();
+    pc.rows_minus_one = ROWS - 1;
+    pc.char_height = 16;
+    pc.video_flags = 0x10;
+    screen_ready = 0;
+    requested_lines = 0;
+    tone_mask = 0; // a tone would only move the virtual clock
+    discard_type_ahead = 0;
+    free_lists();
+    set_defaults();
+    changes_made = 0;
+    current_file_name[0] = 0;
+    FrontEnd fe = frontend;
+    fe.present = bench_present;
+    fe.poll_input = bench_poll_input;
+    frontend = fe;
+    run.steps.clear();
+    run.next = 0;
+    key_decoder_init(&run.decoder, 100);
+    std::memset(&run.shown, 0, sizeof run.shown);
+    render_invalidate(&run.shown);
+    run.caps = {0, 1, 1, 80, 0, 0};
+    run.out = "\x1b[0m\x1b[H\x1b[2J";
+}
+
+// The look of the main screen (frame and bullets), drawn with the same
+// window calls, for the list to open over.
+Window *main_backdrop(void)
+{
+    Window *w = nullptr;
+    open_window(w, 0, 0, ROWS, 80, 0);
+    set_region(w, 1, 1, ROWS - 1, 79);
+    fill_region(w, 0x07, 0x1F);
+    draw_frame(w, STYLE_SINGLE, 0x1F);
+    return w;
+}
+
+void run_program(int list_visible)
+{
+    run.file = std::tmpfile();
+    fresh_program();
+    main_session_steps();
+    status_hold_count = 1;
+    setup_screen();
+    status_hold_count = 0;
+    run_main_screen();
+    close_window(main_window);
+    close_window(status_window);
+
+    fresh_program();
+    add(K_NONE, SPACE);
+    list_session_steps(list_visible);
+    status_hold_count = 1;
+    setup_screen();
+    status_hold_count = 0;
+    Window *backdrop = main_backdrop();
+    static std::vector<std::string> texts;
+    static std::vector<const char *> entries;
+    texts.clear();
+    entries.clear();
+    // Entries like a list of key bindings: neighbours differ in most cells.
+    static const char *const keys[] = {"Alt+F", "Ctrl+F", "Shift+F", "F"};
+    static const char *const commands[] = {
+        "copy *.cfg a:\\backup", "edit %file%", "del *.bak /p", "dir /w /o:n",
+        "cd ..", "type readme.txt | more", "print %file%", "xcopy src dst /s /e",
+        "format a: /q", "chkdsk c: /f", "set path=%path%;c:\\tools"};
+    for (int i = 0; i < LIST_ENTRIES; i++)
+        texts.push_back(std::string(keys[i % 4]) + std::to_string(1 + i / 4 % 12) + "  " +
+                        commands[(i * 7) % 11]);
+    for (const std::string &t : texts)
+        entries.push_back(t.c_str());
+    Window *list = nullptr;
+    int16_t selected = 0, row_out = 0;
+    select_entry(SEL_DIGITS, 2, 10, LIST_ENTRIES, entries.data(), list, selected, row_out, 0);
+    end_step();
+    close_window(list);
+    close_window(backdrop);
+    std::fclose(run.file);
+}
+
+// ---- ncurses: the same frames ----------------------------------------------------
 
 void curses_colours(void)
 {
@@ -235,74 +371,190 @@ void curses_cell(int r, int c, uint8_t ch, uint8_t attr)
     mvadd_wch(r, c, &cc);
 }
 
-// The application side of ncurses: only the cells that changed are put,
-// then one doupdate, as a careful curses program would do.
-void curses_frame(const Frame &fr, std::vector<uint8_t> *last)
+// One frame: the changed cells put, the cursor placed, one doupdate. A
+// repaint after a clear is ncurses' own: clearok, then everything again.
+void curses_frame(const Sample &s, std::vector<uint8_t> *last, int *cursor_on)
 {
     for (int i = 0; i < ROWS * 80; i++)
-        if (std::memcmp(&fr.memory[2 * i], &(*last)[2 * i], 2) != 0)
-            curses_cell(i / 80, i % 80, fr.memory[2 * i], fr.memory[2 * i + 1]);
-    *last = fr.memory;
+        if (std::memcmp(&s.memory[2 * i], &(*last)[2 * i], 2) != 0)
+            curses_cell(i / 80, i % 80, s.memory[2 * i], s.memory[2 * i + 1]);
+    *last = s.memory;
+    if (s.kind == K_REPAINT)
+        clearok(curscr, TRUE);
+    if (s.cursor_on != *cursor_on) {
+        curs_set(s.cursor_on);
+        *cursor_on = s.cursor_on;
+    }
+    if (s.cursor_on)
+        move(s.cursor_row, s.cursor_col);
     wnoutrefresh(stdscr);
     doupdate();
 }
 
-Totals run_curses(const std::vector<Frame> &frames)
+struct Measured {
+    std::vector<long> bytes;                // per sample, the first replay
+    std::vector<std::vector<double>> cpu_ns; // per sample, one per replay
+};
+
+Measured run_curses(const std::vector<Sample> &samples)
 {
-    Totals t = {};
+    Measured m;
+    m.cpu_ns.resize(samples.size());
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
-    FILE *out = std::tmpfile();
-    FILE *in = std::fopen("/dev/null", "r");
-    SCREEN *screen = newterm("xterm-256color", out, in);
-    if (!screen) {
-        std::fprintf(stderr, "ncurses: no xterm-256color terminal description\n");
-        std::exit(1);
-    }
-    curses_colours();
-    curs_set(0);
-    std::vector<uint8_t> last(ROWS * 160, 0);
-    for (int i = 0; i < ROWS * 80; i++)
-        last[2 * i] = ' ', last[2 * i + 1] = 0x07;
-    refresh();
-    for (int cycle = 0; cycle < REPEATS; cycle++)
-        for (const Frame &fr : frames) {
-            double start = cpu_now_ns();
-            std::fflush(out);
-            long before = file_size(fileno(out));
-            curses_frame(fr, &last);
-            std::fflush(out);
-            count(&t, fr.kind, cycle, file_size(fileno(out)) - before, cpu_now_ns() - start);
+    for (int replay = 0; replay < CURSES_REPEATS; replay++) {
+        FILE *out = std::tmpfile();
+        FILE *in = std::fopen("/dev/null", "r");
+        SCREEN *screen = newterm("xterm-256color", out, in);
+        if (!screen) {
+            std::fprintf(stderr, "ncurses: no xterm-256color terminal description\n");
+            std::exit(1);
         }
-    endwin();
-    delscreen(screen);
-    std::fclose(in);
-    std::fclose(out);
-    return t;
+        curses_colours();
+        curs_set(0);
+        int cursor_on = 0;
+        std::vector<uint8_t> last(ROWS * 160, 0);
+        for (int i = 0; i < ROWS * 80; i++)
+            last[2 * i] = ' ', last[2 * i + 1] = 0x07;
+        refresh();
+        for (size_t i = 0; i < samples.size(); i++) {
+            std::fflush(out);
+            long before = file_size(out);
+            double start = cpu_now_ns();
+            curses_frame(samples[i], &last, &cursor_on);
+            std::fflush(out);
+            m.cpu_ns[i].push_back(cpu_now_ns() - start);
+            if (replay == 0)
+                m.bytes.push_back(file_size(out) - before);
+        }
+        endwin();
+        delscreen(screen);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    return m;
+}
+
+// Our writer alone on the same frames: for CPU like with like, and for the
+// bytes on a terminal with other capabilities.
+struct Replayed {
+    std::vector<long> bytes;                 // per sample, the first replay
+    std::vector<std::vector<double>> cpu_ns; // per sample, one per replay
+};
+
+Replayed run_ours_render_only(const std::vector<Sample> &samples, RenderCaps caps, int replays)
+{
+    Replayed r;
+    r.cpu_ns.resize(samples.size());
+    for (int replay = 0; replay < replays; replay++) {
+        FILE *out = std::tmpfile();
+        RenderState st;
+        std::memset(&st, 0, sizeof st);
+        render_invalidate(&st);
+        std::string buf = "\x1b[0m\x1b[H\x1b[2J";
+        for (size_t i = 0; i < samples.size(); i++) {
+            const Sample &s = samples[i];
+            double start = cpu_now_ns();
+            if (s.kind == K_REPAINT) {
+                render_invalidate(&st);
+                buf.append("\x1b[0m\x1b[H\x1b[2J");
+            }
+            RenderFrame f = {s.memory.data(), ROWS, 0, s.cursor_on ? s.cursor_row : ROWS,
+                             s.cursor_col, 6, 7};
+            render_frame(&st, &caps, &f, &buf);
+            render_guard(&buf);
+            if (!buf.empty() && write(fileno(out), buf.data(), buf.size()) < 0)
+                std::perror("write");
+            r.cpu_ns[i].push_back(cpu_now_ns() - start);
+            if (replay == 0)
+                r.bytes.push_back((long)buf.size());
+            buf.clear();
+        }
+        std::fclose(out);
+    }
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
 
-int main(void)
+int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
-    std::vector<Frame> frames = script();
-    Totals ours = run_ours(frames);
-    Totals theirs = run_curses(frames);
-    std::printf("%-14s %6s %12s %12s %12s %12s  %s\n", "frame kind", "frames", "bytes ours",
-                "bytes curses", "us ours", "us curses", "fewer bytes");
+    int list_visible = argc > 1 ? std::atoi(argv[1]) : ROWS - 6;
+    run_program(list_visible);
+    const std::vector<Sample> &samples = run.samples;
+    Measured theirs = run_curses(samples);
+    Replayed ours_render = run_ours_render_only(samples, run.caps, CURSES_REPEATS);
+    RenderCaps any_rep = run.caps;
+    any_rep.repeat_wide = 1;
+    Replayed ours_any_rep = run_ours_render_only(samples, any_rep, 1);
+
+    std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a kind)\n");
+    std::printf("%-13s %6s %10s %10s %10s %7s %12s %7s\n", "frame kind", "frames", "ours+sync",
+                "ours", "ncurses", "ratio", "ours REP-any", "ratio");
     int all_fewer = 1;
-    for (int k = 0; k < KINDS; k++) {
-        double n = ours.frames[k];
-        double per_cycle = REPEATS * n;
-        int fewer = ours.bytes[k] < theirs.bytes[k];
-        all_fewer &= fewer;
-        std::printf("%-14s %6d %12.1f %12.1f %12.2f %12.2f  %s\n", kind_names[k], ours.frames[k],
-                    ours.bytes[k] / n, theirs.bytes[k] / n, ours.cpu_ns[k] / per_cycle / 1000,
-                    theirs.cpu_ns[k] / per_cycle / 1000, fewer ? "yes" : "NO");
+    for (int k = 1; k < KINDS; k++) {
+        long ours = 0, ours_frames = 0, curses = 0, any = 0;
+        int n = 0;
+        for (size_t i = 0; i < samples.size(); i++)
+            if (samples[i].kind == k) {
+                any += ours_any_rep.bytes[i];
+                ours += samples[i].bytes;
+                ours_frames += samples[i].frames;
+                curses += theirs.bytes[i];
+                n++;
+            }
+        if (n == 0)
+            continue;
+        double with_sync = (double)ours / n, without = (double)(ours - 16 * ours_frames) / n;
+        double ratio = with_sync / ((double)curses / n);
+        all_fewer &= with_sync < (double)curses / n;
+        std::printf("%-13s %6d %10.1f %10.1f %10.1f %7.2f %12.1f %7.2f\n", kind_names[k], n,
+                    with_sync, without, (double)curses / n, ratio, (double)any / n,
+                    (double)any / curses);
     }
-    std::printf("bytes and microseconds are per frame; synchronized output adds 16 bytes a frame\n"
-                "where the terminal has it. Fewer bytes on every kind: %s\n",
+    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame);\n"
+                "ratio = ours+sync / ncurses. REP repeats ASCII only, as tmux does; \"ours REP-any\"\n"
+                "(with sync) is a terminal that showed at start-up that it repeats any character.\n"
+                "Fewer bytes than ncurses on every kind: %s\n\n",
                 all_fewer ? "yes" : "NO");
+
+    std::printf("CPU per key, microseconds, median of the keys of a kind (ncurses: of %d replays each)\n",
+                CURSES_REPEATS);
+    std::printf("%-13s %6s %14s %14s %14s\n", "key kind", "keys", "ours end2end", "ours render",
+                "ncurses render");
+    for (int k : cpu_kinds) {
+        std::vector<double> e2e, render, curses;
+        for (size_t i = 0; i < samples.size(); i++)
+            if (samples[i].kind == k) {
+                e2e.push_back(samples[i].cpu_ns);
+                render.push_back(median(ours_render.cpu_ns[i]));
+                curses.push_back(median(theirs.cpu_ns[i]));
+            }
+        std::printf("%-13s %6zu %14.2f %14.2f %14.2f\n", kind_names[k], e2e.size(),
+                    median(e2e) / 1000, median(render) / 1000, median(curses) / 1000);
+    }
+    std::printf(
+        "\nWhat this leaves out:\n"
+        "- ours end2end is decode + the program's action + render + write; the ncurses column\n"
+        "  is only putting the changed cells + doupdate + write, with no program and no key\n"
+        "  decoding behind it: compare it with \"ours render\", the same work on the same frames.\n"
+        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep;\n"
+        "  no synchronized output); ours assumes a terminal that has synchronized output and REP.\n"
+        "  Without REP or with 24-bit colour our bytes differ; the Linux console is not measured.\n"
+        "- ncurses draws only the frame shown when the next key is awaited; ours sends every\n"
+        "  frame the program presents on the way (all counted above).\n"
+        "- The virtual clock stands still: the status clock's once-a-second frame is not here.\n"
+        "- Output goes to a file: no terminal parses it, no network carries it; CPU is this\n"
+        "  process's time, one core, and varies with the machine's other load.\n");
     return 0;
 }

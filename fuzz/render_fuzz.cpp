@@ -27,23 +27,26 @@ void render_and_check(const RenderCaps &caps, const RenderFrame &frame)
     check(ansi_feed(&term, out));
     check(ansi_first_difference(term, memory, frame.rows, frame.mono, cp437_to_unicode).empty());
     check(term.sync_depth == 0);
+    check(term.top == 0 && term.bottom == term.rows - 1); // scroll region whole again
 }
 
 } // namespace
 
-// First byte: capabilities and mono; second: rows. Then operations of five
+// First byte: capabilities (bit 5: REP of any character) and mono; second: rows. Then operations of five
 // bytes (row, column, length, character, attribute) fill a run of cells;
-// a run of length 0 renders a frame and moves the cursor.
+// a run of length 0 renders a frame and moves the cursor; length 255 moves
+// `character` rows from row `row` to row `column`, as a scroll does.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100, 0};
+    RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100, 0,
+                       (data[0] >> 5) & 1};
     RenderFrame frame = {memory, 1 + data[1] % RENDER_ROWS, (data[0] >> 4) & 1, 0, 0, 6, 7};
     std::memset(memory, 0, sizeof memory);
     std::memset(&state, 0, sizeof state);
     render_invalidate(&state);
-    ansi_init(&term, RENDER_ROWS, caps.term_cols);
+    ansi_init(&term, frame.rows, caps.term_cols);
     for (size_t i = 2; i + 5 <= size; i += 5) {
         const uint8_t *op = data + i;
         if (op[2] == 0) {
@@ -51,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             frame.cursor_col = op[1] % 80;
             frame.cursor_start = op[3];
             render_and_check(caps, frame);
+            continue;
+        }
+        if (op[2] == 255) {
+            int from = op[0] % frame.rows, to = op[1] % frame.rows;
+            int count = op[3] % (frame.rows - (from > to ? from : to)) + 1;
+            std::memmove(memory + to * 160, memory + from * 160, (size_t)count * 160);
             continue;
         }
         int at = (op[0] % frame.rows) * 80 + op[1] % 80;

@@ -13,6 +13,7 @@ static const FrontEnd headless_front_end = {
     .speaker = headless_speaker,
     .shutdown = headless_shutdown,
     .sleep_ms = headless_sleep_ms,
+    .keys_typed_ahead = nullptr,
 };
 
 // Called through by every service of the virtual PC.

@@ -22,6 +22,10 @@ struct FrontEnd {
     // Lets ms milliseconds pass without taking input (the tick waits of the
     // tones). May be null: the machine then waits with poll_input.
     void (*sleep_ms)(int ms);
+    // Keys have been typed that the BIOS buffer has not been given yet.
+    // Never waits and hands nothing over. May be null: nothing is typed
+    // ahead outside the BIOS buffer.
+    int (*keys_typed_ahead)(void);
 };
 
 extern FrontEnd frontend;

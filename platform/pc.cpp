@@ -356,6 +356,11 @@ int bios_key_ready(void)
     return pc.key_count > 0;
 }
 
+int pc_key_typed_ahead(void)
+{
+    return pc.key_count > 0 || (frontend.keys_typed_ahead && frontend.keys_typed_ahead());
+}
+
 uint8_t bios_shift_flags(void)
 {
     return pc.shift_flags;

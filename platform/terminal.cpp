@@ -234,7 +234,8 @@ void prepare_bytes(void)
         add(&keys_off_bytes, KEY_REPORTING_OFF);
     add(&keys_off_bytes, "\x1b>");
 
-    add(&screen_off_bytes, "\x1b[0m");
+    // A frame cut off by a signal may have left a scroll region set.
+    add(&screen_off_bytes, "\x1b[r\x1b[0m");
     // The console has no alternate screen: leave it clean at least.
     add(&screen_off_bytes, linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J"
                                          : "\x1b[0 q\x1b[?25h\x1b[?1049l");
@@ -374,6 +375,8 @@ void read_input(void)
         size_t keys = answer_scan_feed(&answers, buf, (size_t)n, buf);
         if (answers.sync_output >= 0)
             caps.sync_output = answers.sync_output;
+        if (answers.repeat_wide >= 0)
+            caps.repeat_wide = answers.repeat_wide;
         if (keys > 0)
             feed(buf, keys);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -440,6 +443,14 @@ void probe_terminal(void)
     answer_scan_start(&answers);
     if (linux_console)
         return;
+    // A bullet repeated three times, then where the cursor stands (the DEC
+    // form, which no key sends): on column 5 the terminal repeats
+    // multi-byte characters (a terminal that draws the bullet two columns
+    // wide stands elsewhere, with or without the repeat). The answer is
+    // read with the keys, like the one about synchronized output.
+    static const char rep_query[] = "\x1b[H\xe2\x80\xa2\x1b[3b\x1b[?6n\x1b[H\x1b[K";
+    if (caps.repeat)
+        write_raw(rep_query, sizeof rep_query - 1);
     write_raw(SYNC_OUTPUT_QUERY, std::strlen(SYNC_OUTPUT_QUERY));
 }
 
@@ -566,6 +577,14 @@ int terminal_poll_input(int timeout_ms)
     return pc.key_count > 0;
 }
 
+// Reads what the terminal has sent, so that a key typed during a tone is
+// seen, but leaves every key where it is.
+int terminal_keys_typed_ahead(void)
+{
+    terminal_poll_input(0);
+    return !typed_keys.empty();
+}
+
 uint64_t terminal_now_ms(void) { return clock_ms(CLOCK_MONOTONIC); }
 
 // The exact second: time() may still give the last one for a few
@@ -616,6 +635,7 @@ const FrontEnd terminal_front_end = {
     .speaker = terminal_speaker,
     .shutdown = terminal_shutdown,
     .sleep_ms = terminal_sleep_ms,
+    .keys_typed_ahead = terminal_keys_typed_ahead,
 };
 
 } // namespace

@@ -1,6 +1,9 @@
-// Answers: ESC [ ? parameters intermediates final. Only DECRPM for mode 2026
-// (ESC [ ? 2026 ; Ps $ y) is read; Ps 1 (set) or 2 (reset) means the
-// terminal has synchronized output, 0 or 4 that it has not.
+// Answers: ESC [ ? parameters intermediates final. Two are read: DECRPM for
+// mode 2026 (ESC [ ? 2026 ; Ps $ y), where Ps 1 (set) or 2 (reset) means the
+// terminal has synchronized output, 0 or 4 that it has not; and the DEC
+// cursor position report (ESC [ ? row ; column [; page] R) that ends the
+// start-up's repeat probe, where column 5 means that a multi-byte
+// character is repeated.
 #include "platform/terminal_answers.h"
 
 #include <cstring>
@@ -14,6 +17,21 @@ int is_final(uint8_t c)
     return c >= 0x40 && c <= 0x7E;
 }
 
+// The column of "row;column" or "row;column;page", or -1.
+int cursor_column(const char *p, int len)
+{
+    int field = 0, value[3] = {0, 0, 0};
+    for (int i = 0; i < len; i++) {
+        if (p[i] == ';' && field < 2)
+            field++;
+        else if (p[i] >= '0' && p[i] <= '9' && value[field] < 1000)
+            value[field] = value[field] * 10 + (p[i] - '0');
+        else
+            return -1;
+    }
+    return field >= 1 ? value[1] : -1;
+}
+
 void take_answer(AnswerScan *scan)
 {
     static const char sync_prefix[] = "\x1b[?2026;";
@@ -23,6 +41,8 @@ void take_answer(AnswerScan *scan)
     if (len == prefix + 3 && std::memcmp(a, sync_prefix, prefix) == 0 && a[len - 2] == '$' &&
         a[len - 1] == 'y')
         scan->sync_output = a[prefix] == '1' || a[prefix] == '2';
+    else if (a[len - 1] == 'R')
+        scan->repeat_wide = cursor_column(a + 3, len - 4) == 5;
 }
 
 // Adds one byte to the answer begun; at its final byte the answer is read.
@@ -44,6 +64,7 @@ void answer_scan_start(AnswerScan *scan)
 {
     scan->answer_len = 0;
     scan->sync_output = -1;
+    scan->repeat_wide = -1;
 }
 
 size_t answer_scan_feed(AnswerScan *scan, const uint8_t *in, size_t n, uint8_t *out)

@@ -3,6 +3,7 @@
 #include "platform/terminal_render.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -74,6 +75,7 @@ void render_invalidate(RenderState *st)
     st->sgr_known = 0;
     st->cursor_visible = -1;
     st->cursor_block = -1;
+    std::memset(st->row_known, 0, sizeof st->row_known);
 }
 
 // ---- output helpers ------------------------------------------------------
@@ -102,10 +104,13 @@ struct Pass {
     const RenderCaps *caps;
     const RenderFrame *frame;
     std::string *out;
+    const uint32_t (*keys)[RENDER_COLS]; // the frame's cell keys once worked out, else null
 };
 
 static uint32_t wanted(const Pass *p, int row, int col)
 {
+    if (p->keys)
+        return p->keys[row][col];
     const uint8_t *cell = p->frame->memory + row * 160 + col * 2;
     return render_cell_key(cell[0], cell[1], p->frame->mono);
 }
@@ -312,10 +317,12 @@ static int try_erase(Pass *p, int row, int col, uint32_t key)
 }
 
 // The cell just written starts a run of the same key: REP repeats it.
-// Only ASCII: some terminals repeat nothing after a multi-byte character.
+// Some terminals repeat nothing after a multi-byte character: those only
+// for ASCII, unless the terminal showed at start-up that it repeats them.
 static void try_repeat(Pass *p, int row, int col, uint32_t key)
 {
-    if (!p->caps->repeat || col >= RENDER_COLS - 1 || cp437_to_unicode[key_char(key)] >= 0x80)
+    if (!p->caps->repeat || col >= RENDER_COLS - 1 ||
+        (cp437_to_unicode[key_char(key)] >= 0x80 && !p->caps->repeat_wide))
         return;
     int n = run_length(p, row, col + 1, key);
     if (n < 2 || 3 + digits(n) >= n * glyph_length(key))
@@ -359,6 +366,261 @@ static void draw_row(Pass *p, int row)
     }
 }
 
+static const uint8_t *frame_row(const Pass *p, int row)
+{
+    return p->frame->memory + row * RENDER_COLS * 2;
+}
+
+// The row's video memory is what the terminal's row was drawn from.
+static int row_unchanged(const Pass *p, int row)
+{
+    const RenderState *st = p->st;
+    return st->row_known[row] && st->drawn_mono == p->frame->mono &&
+           std::memcmp(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]) == 0;
+}
+
+static void draw_rows(Pass *p)
+{
+    RenderState *st = p->st;
+    if (st->drawn_mono != p->frame->mono)
+        std::memset(st->row_known, 0, sizeof st->row_known);
+    st->drawn_mono = p->frame->mono;
+    for (int row = 0; row < p->frame->rows; row++) {
+        if (row_unchanged(p, row))
+            continue;
+        draw_row(p, row);
+        std::memcpy(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]);
+        st->row_known[row] = 1;
+    }
+}
+
+// ---- row moves -------------------------------------------------------------
+//
+// A scroll (help text, a long list) leaves most rows as they were, one or
+// more rows higher or lower. Such a block is moved with the terminal's own
+// scrolling: a scroll region around source and destination, and delete
+// lines (upwards) or insert lines (downwards) at its top. The rows that the
+// move empties take the background in effect, as an erase does. A region
+// spans whole rows, so a block found by a row that moved unchanged grows
+// over neighbours that moved with it but differ in a few cells (a window
+// beside the scrolled one); those cells are drawn afterwards.
+
+struct RowKeys {
+    uint32_t key[RENDER_ROWS][RENDER_COLS]; // cell keys the frame wants
+    uint32_t want_hash[RENDER_ROWS];        // hash of each wanted row
+    uint32_t shown_hash[RENDER_ROWS];       // of each shown row; 0 = has unknown cells
+    int own[RENDER_ROWS];                   // cells of each row that differ where it is
+    int drawn[RENDER_ROWS];                 // cells of each wanted row that are not blank
+};
+
+constexpr int MOVE_CANDIDATES = 8; // nearest rows tried as the source of a block
+
+static uint32_t hash_row(const uint32_t *cells)
+{
+    uint32_t h = 2166136261u;
+    for (int c = 0; c < RENDER_COLS; c++) {
+        if (cells[c] == RENDER_UNKNOWN)
+            return 0;
+        h = (h ^ cells[c]) * 16777619u;
+    }
+    return h ? h : 1;
+}
+
+// Cells of wanted row `to` that the terminal's row `from` does not show.
+static int differing(const Pass *p, const RowKeys *k, int to, int from)
+{
+    int n = 0;
+    for (int c = 0; c < RENDER_COLS; c++)
+        n += k->key[to][c] != p->st->shown[from][c];
+    return n;
+}
+
+static void hash_rows(const Pass *p, RowKeys *k)
+{
+    for (int r = 0; r < p->frame->rows; r++) {
+        // A row drawn from the same memory wants what it shows.
+        int same = row_unchanged(p, r);
+        k->drawn[r] = 0;
+        for (int c = 0; c < RENDER_COLS; c++) {
+            k->key[r][c] = same ? p->st->shown[r][c] : wanted(p, r, c);
+            k->drawn[r] += !key_is_blank(k->key[r][c]);
+        }
+        k->shown_hash[r] = hash_row(p->st->shown[r]);
+        k->want_hash[r] = same ? k->shown_hash[r] : hash_row(k->key[r]);
+        k->own[r] = same ? 0 : differing(p, k, r, r);
+    }
+}
+
+// Wanted row `to` is what the terminal shows on row `from`.
+static int row_matches(const Pass *p, const RowKeys *k, int to, int from)
+{
+    return k->shown_hash[from] != 0 && k->shown_hash[from] == k->want_hash[to] &&
+           std::memcmp(k->key[to], p->st->shown[from], sizeof k->key[to]) == 0;
+}
+
+// Rows dest..dest+len-1 are to show what rows src..src+len-1 show now.
+struct RowMove {
+    int dest, src, len;
+};
+
+// The rows a move empties: below the block when it goes up, above it when
+// it goes down.
+static void emptied_rows(const RowMove *m, int *first, int *count)
+{
+    int up = m->src > m->dest;
+    *count = up ? m->src - m->dest : m->dest - m->src;
+    *first = up ? m->dest + m->len : m->src;
+}
+
+// Grows a block over the rows on either side that come closer to what is
+// wanted by moving with it.
+static void grow_block(const Pass *p, const RowKeys *k, RowMove *m)
+{
+    int rows = p->frame->rows;
+    while (m->dest + m->len < rows && m->src + m->len < rows &&
+           differing(p, k, m->dest + m->len, m->src + m->len) < k->own[m->dest + m->len])
+        m->len++;
+    while (m->dest > 0 && m->src > 0 && differing(p, k, m->dest - 1, m->src - 1) < k->own[m->dest - 1]) {
+        m->dest--;
+        m->src--;
+        m->len++;
+    }
+}
+
+// Cells a move spares drawing: in the block, those it puts right; in the
+// rows it empties, what they had right less what is now to be drawn anew.
+static int move_gain(const Pass *p, const RowKeys *k, const RowMove *m)
+{
+    int gain = 0, first, count;
+    for (int i = 0; i < m->len; i++)
+        gain += k->own[m->dest + i] - differing(p, k, m->dest + i, m->src + i);
+    emptied_rows(m, &first, &count);
+    for (int r = first; r < first + count; r++)
+        gain -= k->drawn[r] - k->own[r] > 0 ? k->drawn[r] - k->own[r] : 0;
+    return gain;
+}
+
+// The best move for wanted row `dest` out of the nearest rows that show it
+// exactly, or len 0.
+static RowMove best_move(const Pass *p, const RowKeys *k, int dest)
+{
+    RowMove best = {dest, dest, 0};
+    int best_gain = 0, tried = 0, rows = p->frame->rows;
+    for (int dist = 1; dist < rows && tried < MOVE_CANDIDATES; dist++) {
+        for (int src : {dest + dist, dest - dist}) {
+            if (src < 0 || src >= rows || !row_matches(p, k, dest, src))
+                continue;
+            tried++;
+            RowMove m = {dest, src, 1};
+            grow_block(p, k, &m);
+            int gain = move_gain(p, k, &m);
+            if (gain > best_gain) {
+                best = m;
+                best_gain = gain;
+            }
+        }
+    }
+    return best;
+}
+
+// Sends the move and makes the shown rows (and what is known of them)
+// follow it.
+static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
+{
+    RenderState *st = p->st;
+    int up = m->src > m->dest;
+    int n = up ? m->src - m->dest : m->dest - m->src;
+    int top = up ? m->dest : m->src;
+    int bottom = (up ? m->src : m->dest) + m->len - 1;
+    // The emptied rows take the background in effect: the one they want.
+    int first, count;
+    emptied_rows(m, &first, &count);
+    if (key_is_blank(k->key[first][0]))
+        set_style_for(p, k->key[first][0]);
+    p->out->append("\x1b[");
+    put_number(p->out, top + 1);
+    p->out->push_back(';');
+    put_number(p->out, bottom + 1);
+    p->out->push_back('r'); // the cursor goes home
+    st->cur_row = st->cur_col = -1;
+    move_to(p, top, 0);
+    put_csi_count(p->out, n, up ? 'M' : 'L');
+    st->cur_row = st->cur_col = -1; // back to the left margin on some terminals only
+
+    int from = up ? top + n : top, to = up ? top : top + n, len = bottom - top + 1 - n;
+    std::memmove(st->shown[to], st->shown[from], sizeof st->shown[0] * (size_t)len);
+    uint32_t blank = st->sgr_known ? 0x20 | (uint32_t)(st->sgr & ST_BG) << 8 : RENDER_UNKNOWN;
+    for (int r = first; r < first + count; r++)
+        for (auto &cell : st->shown[r])
+            cell = blank;
+    for (int r = top; r <= bottom; r++) {
+        st->row_known[r] = 0;
+        k->shown_hash[r] = hash_row(st->shown[r]);
+        k->own[r] = differing(p, k, r, r);
+    }
+}
+
+// Moves every block worth moving, top to bottom; 1 when any was moved. The
+// scroll region is given back to the whole screen before the cells are drawn.
+static int move_rows(Pass *p, RowKeys *k)
+{
+    int moved = 0;
+    for (int row = 0; row < p->frame->rows; row++) {
+        if (k->own[row] == 0)
+            continue;
+        RowMove m = best_move(p, k, row);
+        if (m.len == 0)
+            continue;
+        apply_move(p, k, &m);
+        moved = 1;
+        row = m.dest + m.len - 1;
+    }
+    if (moved) {
+        p->out->append("\x1b[r");
+        p->st->cur_row = p->st->cur_col = -1;
+    }
+    return moved;
+}
+
+// Draws the frame's cells, after moving rows where that sends fewer bytes
+// than drawing them where they are.
+static void draw_frame_cells(Pass *p)
+{
+    if (p->frame->rows != p->st->rows || p->frame->rows < 2) {
+        draw_rows(p);
+        return;
+    }
+    // Kept between frames: 16 KiB each, and the bytes' room is reused.
+    static RowKeys keys;      // the wanted cells and the row hashes
+    static RenderState trial; // the terminal as the moves would leave it
+    static std::string moved; // the bytes of the frame with the moves
+    // One changed row gains nothing from moving the others.
+    int changed = 0;
+    for (int row = 0; row < p->frame->rows && changed < 2; row++)
+        changed += !row_unchanged(p, row);
+    if (changed < 2) {
+        draw_rows(p);
+        return;
+    }
+    hash_rows(p, &keys);
+    p->keys = keys.key;
+    trial = *p->st;
+    moved.clear();
+    Pass q = {&trial, p->caps, p->frame, &moved, keys.key};
+    if (!move_rows(&q, &keys)) {
+        draw_rows(p);
+        return;
+    }
+    draw_rows(&q);
+    size_t start = p->out->size();
+    draw_rows(p);
+    if (moved.size() < p->out->size() - start) {
+        p->out->resize(start);
+        p->out->append(moved);
+        *p->st = trial;
+    }
+}
+
 // ---- cursor ------------------------------------------------------------------
 
 static void place_cursor(Pass *p)
@@ -390,7 +652,7 @@ static void place_cursor(Pass *p)
 void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *frame,
                   std::string *out)
 {
-    Pass p = {st, caps, frame, out};
+    Pass p = {st, caps, frame, out, nullptr};
     size_t start = out->size();
     if (caps->sync_output)
         out->append("\x1b[?2026h");
@@ -403,8 +665,7 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
         }
         st->rows = frame->rows;
     }
-    for (int row = 0; row < frame->rows; row++)
-        draw_row(&p, row);
+    draw_frame_cells(&p);
     place_cursor(&p);
     if (out->size() == body)
         out->resize(start);

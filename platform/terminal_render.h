@@ -1,6 +1,9 @@
 // Turns the visible page of video memory into the bytes an ANSI terminal
 // needs to show it. Knows nothing of file descriptors: it keeps a copy of
-// what the terminal shows and appends to a buffer only what must change.
+// what the terminal shows and appends to a buffer only what must change;
+// rows that moved up or down (a scroll) are moved with the terminal's own
+// scrolling when that is cheaper, and the scroll region is whole again at
+// the end of every frame.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +18,7 @@ struct RenderCaps {
     int repeat;      // REP (CSI n b) repeats the last character
     int term_cols;   // width of the terminal; erase-to-end only when it is 80
     int console_cursor; // Linux console: cursor shapes through CSI ? n c, not DECSCUSR
+    int repeat_wide;    // REP repeats a character of several UTF-8 bytes too (seen at start-up)
 };
 
 // One frame to show: video memory laid out as on the PC (character, then
@@ -37,6 +41,11 @@ struct RenderState {
     int sgr_known;
     int cursor_visible; // -1 = not known
     int cursor_block;   // DECSCUSR style in effect: 1 block, 0 underline, -1 not known
+    // A row whose video memory is as it was when the row was last drawn is
+    // skipped without working out its cells.
+    uint8_t drawn_from[RENDER_ROWS][RENDER_COLS * 2]; // video memory each row last showed
+    uint8_t row_known[RENDER_ROWS];                   // 1: the row shows drawn_from exactly
+    int drawn_mono;                                   // monochrome looks when they were drawn
 };
 
 constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;

@@ -104,6 +104,40 @@ TEST(Alerts, ToneAcrossMidnightEnds)
     }
 }
 
+// A key already typed ends a tone at once and drops the rest of its
+// sequence: a held key or a paste of refused keys must not queue a tone's
+// time for each. The key stays where it is for the program to read.
+TEST(Alerts, KeyTypedAheadCutsTheAlertShort)
+{
+    struct Case {
+        uint16_t kind;
+        int key_waiting;
+        std::string tones;
+        uint64_t most_ms; // virtual time the alert may take
+    } cases[] = {
+        {2, 0, "440/1 880/1", 170},
+        {2, 1, "440/0", 0},
+        {4, 1, "1000/0", 0},
+        {1, 1, "100/0", 0},
+    };
+    for (const Case &c : cases) {
+        frontend_use_headless();
+        headless_reset();
+        if (c.key_waiting)
+            pc_push_key(0x4B00, 0);
+        uint64_t before = frontend.now_ms();
+        sound_alert(c.kind);
+        std::string got;
+        for (const HeadlessTone &tone : headless_tones())
+            got += (got.empty() ? "" : " ") + std::to_string(tone.frequency) + "/" +
+                   std::to_string(tone.ticks);
+        EXPECT_EQ(got, c.tones) << "kind " << c.kind << " key " << c.key_waiting;
+        EXPECT_LE(frontend.now_ms() - before, c.most_ms) << "kind " << c.kind;
+        EXPECT_EQ(pc.key_count, c.key_waiting) << "kind " << c.kind;
+        EXPECT_EQ(pc.speaker_port & 3, 0) << "speaker left on, kind " << c.kind;
+    }
+}
+
 TEST(Alerts, ZeroFrequencyIsSilent)
 {
     frontend_use_headless();

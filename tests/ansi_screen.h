@@ -18,6 +18,7 @@ struct AnsiScreen {
     int row, col, wrap_pending;
     AnsiCell pen; // style of the next character (code unused)
     int cursor_visible, cursor_style, sync_depth;
+    int top, bottom; // scroll region (DECSTBM), rows counted from 0
     uint32_t last_code;
     std::string error; // first thing the model did not understand
 };
@@ -34,6 +35,8 @@ inline void ansi_init(AnsiScreen *s, int rows, int cols)
     s->cursor_visible = 1;
     s->cursor_style = 0;
     s->sync_depth = 0;
+    s->top = 0;
+    s->bottom = rows - 1;
     s->last_code = ' ';
     s->error.clear();
 }
@@ -104,6 +107,24 @@ inline void ansi_erase(AnsiScreen *s, int row, int from, int to)
         s->cell[row][c] = {' ', -1, s->pen.bg, 0, 0};
 }
 
+// Rows from `from` to the bottom of the scroll region move up by n (down
+// for negative n); the rows left empty take the background in effect.
+inline void ansi_shift_lines(AnsiScreen *s, int from, int n)
+{
+    int height = s->bottom - from + 1, up = n > 0;
+    int count = up ? n : -n;
+    if (count > height)
+        count = height;
+    for (int i = 0; i < height - count; i++) {
+        int dst = up ? from + i : s->bottom - i;
+        int src = up ? dst + count : dst - count;
+        for (int c = 0; c < s->cols; c++)
+            s->cell[dst][c] = s->cell[src][c];
+    }
+    for (int i = 0; i < count; i++)
+        ansi_erase(s, up ? s->bottom - i : from + i, 0, s->cols);
+}
+
 inline void ansi_csi(AnsiScreen *s, char priv, const int *p, int n, char inter, char final)
 {
     int a = n > 0 && p[0] > 0 ? p[0] : 1;
@@ -134,6 +155,26 @@ inline void ansi_csi(AnsiScreen *s, char priv, const int *p, int n, char inter, 
         for (int i = 0; i < a; i++)
             ansi_put(s, s->last_code);
         break;
+    case 'r': {
+        int top = a - 1, bottom = (n > 1 && p[1] > 0 ? p[1] : s->rows) - 1;
+        if (top >= bottom || bottom >= s->rows) {
+            s->error = "scroll region out of range";
+            break;
+        }
+        s->top = top;
+        s->bottom = bottom;
+        s->row = s->col = 0;
+        break;
+    }
+    case 'L':
+    case 'M':
+        // Outside the scroll region insert and delete line do nothing.
+        if (s->row >= s->top && s->row <= s->bottom)
+            ansi_shift_lines(s, s->row, final == 'M' ? a : -a);
+        s->col = 0;
+        break;
+    case 'S': ansi_shift_lines(s, s->top, a); break;
+    case 'T': ansi_shift_lines(s, s->top, -a); break;
     case 'm': ansi_sgr(s, p, n); break;
     case 'q': s->cursor_style = a; break;
     default: s->error = std::string("unknown CSI final ") + final;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -25,7 +26,7 @@ struct Screen {
         frame = {memory, rows, mono, 99, 0, 0x06, 0x07};
         std::memset(&state, 0, sizeof state);
         render_invalidate(&state);
-        caps = {0, 0, 0, 100, 0};
+        caps = {0, 0, 0, 100, 0, 0};
     }
     void fill(uint8_t ch, uint8_t attr)
     {
@@ -204,6 +205,10 @@ TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
         s.set(7, c, 0xC4, 0x17);
     EXPECT_EQ(s.render(), "\x1b[8H\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80")
         << "no REP after a multi-byte character";
+    s.caps.repeat_wide = 1;
+    for (int c = 0; c < 3; c++)
+        s.set(8, c, 0xC4, 0x17);
+    EXPECT_EQ(s.render(), "\x1b[9H\xe2\x94\x80\x1b[2b") << "where the terminal showed it repeats them";
 }
 
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
@@ -211,7 +216,7 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
     std::mt19937 rng(1234);
     for (int variant = 0; variant < 8; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0};
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6};
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
@@ -229,6 +234,127 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
             ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error << " variant " << variant;
             ASSERT_EQ(first_difference(term, s), "") << "variant " << variant << " frame " << frame;
             EXPECT_EQ(term.sync_depth, 0);
+        }
+    }
+}
+
+// A help-like screen: a frame on rows 1..23 and a line of text on each row
+// from 2 to 22, the line numbered from `first`; each line its own words.
+void help_text(Screen *s, int first)
+{
+    static const char *const words[] = {"the", "key", "binding", "list", "shows", "each",
+                                        "keystroke", "with", "its", "match", "and", "flags", "of"};
+    s->fill(0xFA, 0x17);
+    for (int r = 1; r < 24; r++) {
+        s->set(r, 3, 0xB3, 0x1F);
+        s->set(r, 76, 0xB3, 0x1F);
+    }
+    for (int r = 2; r < 23; r++) {
+        int line = first + r - 2;
+        std::string text = std::to_string(line);
+        for (int w = 0; text.size() < 60; w++)
+            text += std::string(" ") + words[(line * 5 + w * (line % 4 + 1)) % 13];
+        for (int c = 4; c < 76; c++)
+            s->set(r, c, c >= 6 && c - 6 < (int)text.size() ? (uint8_t)text[c - 6] : ' ', 0x1F);
+    }
+}
+
+TEST(RenderMoves, ScrolledRowsMoveWithTheTerminalsOwnScrolling)
+{
+    struct Case {
+        const char *name;
+        int from, to;            // first text line before and after
+        const char *starts_with; // the move sent first; "" = no move at all
+    } cases[] = {
+        {"one line up", 10, 11, "\x1b[3;23r\x1b[3H\x1b[M\x1b[r"},
+        {"one line down", 10, 9, "\x1b[3;23r\x1b[3H\x1b[L\x1b[r"},
+        {"half a page up", 10, 20, "\x1b[3;23r\x1b[3H\x1b[10M\x1b[r"},
+        {"half a page down", 30, 20, "\x1b[3;23r\x1b[3H\x1b[10L\x1b[r"},
+        {"all new text", 10, 40, ""},
+    };
+    for (const Case &c : cases) {
+        Screen s;
+        AnsiScreen term;
+        ansi_init(&term, 25, 100);
+        help_text(&s, c.from);
+        ASSERT_TRUE(ansi_feed(&term, s.render()));
+        help_text(&s, c.to);
+        std::string out = s.render();
+        ASSERT_TRUE(ansi_feed(&term, out)) << c.name << ": " << term.error;
+        EXPECT_EQ(first_difference(term, s), "") << c.name;
+        EXPECT_EQ(term.top, 0) << c.name << ": scroll region left set";
+        EXPECT_EQ(term.bottom, 24) << c.name << ": scroll region left set";
+        if (*c.starts_with)
+            EXPECT_EQ(out.substr(0, std::strlen(c.starts_with)), c.starts_with) << c.name;
+        else
+            EXPECT_EQ(out.find("r\x1b"), std::string::npos) << c.name << ": moved rows";
+    }
+    // The one-line scroll sends the move and the new line, nothing else.
+    Screen s;
+    help_text(&s, 10);
+    s.render();
+    help_text(&s, 11);
+    EXPECT_EQ(s.render(), "\x1b[3;23r\x1b[3H\x1b[M\x1b[r"
+                          "\x1b[23H\xc2\xb7\xc2\xb7\xc2\xb7\x1b[97m\xe2\x94\x82"
+                          "  31 of list with flags binding keystroke and key each match the"
+                          "\x1b[8C\xe2\x94\x82\x1b[37m\xc2\xb7\xc2\xb7\xc2\xb7")
+        << "the emptied row is drawn, and nothing else";
+}
+
+// A window closing over a plain background: the rows below it already show
+// that background, and moving them up empties the window's rows for free.
+TEST(RenderMoves, WindowClosingOverAPlainBackgroundIsScrolledAway)
+{
+    Screen s;
+    s.fill(' ', 0x17);
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    for (int r = 5; r < 16; r++)
+        for (int c = 10; c < 50; c++)
+            s.set(r, c, (uint8_t)('a' + (r * 7 + c) % 26), 0x4F);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    s.fill(' ', 0x17);
+    std::string out = s.render();
+    ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+    EXPECT_EQ(first_difference(term, s), "");
+    EXPECT_EQ(term.top, 0);
+    EXPECT_EQ(term.bottom, 24);
+    EXPECT_NE(out.find("\x1b[r"), std::string::npos) << "no move: " << out;
+    EXPECT_LT(out.size(), 40u) << out;
+}
+
+// Frame pairs where a random block of rows moved by a random distance and
+// a few rectangles changed too: the terminal must show every frame, and
+// the scroll region must be whole again after each.
+TEST(RenderMoves, TerminalShowsEveryFrameAfterRandomMoves)
+{
+    std::mt19937 rng(99);
+    for (int variant = 0; variant < 8; variant++) {
+        Screen s(variant & 4 ? 50 : 25, variant & 1);
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6};
+        int rows = s.frame.rows;
+        AnsiScreen term;
+        ansi_init(&term, rows, s.caps.term_cols);
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < 80; c++)
+                s.set(r, c, (uint8_t)(rng() % 3 ? 'a' + rng() % 26 : ' '), (uint8_t)(rng() % 4 ? 0x1F : rng()));
+        for (int frame = 0; frame < 60; frame++) {
+            int len = 1 + rng() % rows, src = rng() % (rows - len + 1), dest = rng() % (rows - len + 1);
+            std::memmove(s.memory + dest * 160, s.memory + src * 160, (size_t)len * 160);
+            for (int k = 0; k < (int)(rng() % 3); k++) {
+                int r0 = rng() % rows, c0 = rng() % 80, h = 1 + rng() % 4, w = 1 + rng() % 80;
+                uint8_t ch = (uint8_t)(rng() % 2 ? ' ' : rng()), attr = (uint8_t)rng();
+                for (int r = r0; r < r0 + h && r < rows; r++)
+                    for (int c = c0; c < c0 + w && c < 80; c++)
+                        s.set(r, c, ch, attr);
+            }
+            s.frame.cursor_row = rng() % 30;
+            s.frame.cursor_col = rng() % 80;
+            ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error << " variant " << variant;
+            ASSERT_EQ(first_difference(term, s), "") << "variant " << variant << " frame " << frame;
+            ASSERT_EQ(term.top, 0) << "variant " << variant << " frame " << frame;
+            ASSERT_EQ(term.bottom, rows - 1) << "variant " << variant << " frame " << frame;
         }
     }
 }
@@ -251,6 +377,22 @@ TEST(RenderFrame, EveryCellValueLeavesNoRawControl)
     // The glyphs that stand for control characters.
     EXPECT_EQ(term.cell[0][4].code, 0x2666u);
     EXPECT_EQ(term.cell[0][0x1B].code, 0x2190u);
+}
+
+// Rows whose video memory did not change are skipped; the same memory in
+// the other display kind must still be drawn anew.
+TEST(RenderFrame, SameMemoryInTheOtherDisplayKindIsDrawnAgain)
+{
+    Screen s;
+    for (int c = 0; c < 80; c++)
+        s.set(4, c, 'x', 0x01); // blue in colour, underlined in monochrome
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    s.frame.mono = 1;
+    ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error;
+    EXPECT_EQ(first_difference(term, s), "");
+    EXPECT_EQ(s.render(), "") << "and then nothing more";
 }
 
 TEST(RenderFrame, FewerRowsClearTheRowsNoLongerUsed)

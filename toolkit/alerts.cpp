@@ -49,17 +49,22 @@ ToneSequence sequence_for(uint16_t kind)
 // again from 0; from the read that reports this, a day's ticks are added to
 // every later read of the same wait, so the wait ends on time. A midnight
 // reported by the first read happened before the wait and changes nothing.
-void wait_ticks(uint32_t duration)
+// A key typed ahead ends the wait early (returns 0): the tone answers a key
+// the user has already gone past, and a held key or a paste must not queue
+// one tone's time for every key with the next real key waiting behind.
+int wait_ticks(uint32_t duration)
 {
     uint8_t midnight = 0;
     int32_t target = int32_t(bios_ticks(&midnight) + duration);
     uint32_t day_offset = 0;
     for (;;) {
+        if (pc_key_typed_ahead())
+            return 0;
         uint32_t now = bios_ticks(&midnight);
         if (midnight)
             day_offset += TICKS_PER_DAY;
         if (int32_t(now + day_offset) >= target)
-            return;
+            return 1;
     }
 }
 
@@ -72,20 +77,20 @@ void sound_alert(uint16_t kind)
         return;
     ToneSequence tones = sequence_for(kind);
     for (int i = 0; i < tones.count; ++i)
-        play_tone(tones.tones[i].frequency, tones.tones[i].ticks);
+        if (!play_tone(tones.tones[i].frequency, tones.tones[i].ticks))
+            return; // cut short by a key: the rest of the sequence too
 }
 
-void play_tone(uint16_t frequency, uint32_t ticks)
+int play_tone(uint16_t frequency, uint32_t ticks)
 {
-    if (frequency == 0) { // no divisor gives 0 Hz: keep the time, stay silent
-        wait_ticks(ticks);
-        return;
-    }
+    if (frequency == 0) // no divisor gives 0 Hz: keep the time, stay silent
+        return wait_ticks(ticks);
     uint32_t divisor = PIT_CLOCK / frequency;
     port_out(TIMER_CONTROL, 0xB6); // channel 2, low then high byte, square wave, binary
     port_out(TIMER_CHANNEL_2, uint8_t(divisor & 0xFF));
     port_out(TIMER_CHANNEL_2, uint8_t(divisor >> 8 & 0xFF));
     port_out(SPEAKER_GATE, uint8_t(port_in(SPEAKER_GATE) | 3));
-    wait_ticks(ticks);
+    int whole = wait_ticks(ticks);
     port_out(SPEAKER_GATE, uint8_t(port_in(SPEAKER_GATE) & 0xFC));
+    return whole;
 }
