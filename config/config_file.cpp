@@ -62,22 +62,40 @@ static void report_unable_to_open(const char *name)
     report_error(ERROR_NOTED, text);
 }
 
+// ---- reading ----
+
+static char opened_name[FILE_NAME_SIZE]; // completed name of the file being read
+static long read_offset;                 // file offset of the next byte read_exact reads
+static int record_index;                 // the record being read, 0 = first
+static long payload_offset;              // file offset of its payload
+
+// Tells the listener, if any, what the reader did at `offset` of the file.
+static void note_at(long offset, const char *what)
+{
+    if (reader_note)
+        reader_note(record_index, offset, what);
+}
+
+// As note_at, for a byte of the payload in the record buffer.
+static void note(const char *at, const char *what)
+{
+    note_at(payload_offset + (at - payload), what);
+}
+
 int open_config(const char *name)
 {
-    char completed[FILE_NAME_SIZE];
     // A name too long to keep is refused rather than cut: a cut name would
     // open some other file.
-    if (!complete_file_name(completed, name)) {
+    if (!complete_file_name(opened_name, name)) {
         report_unable_to_open(name);
         return 0;
     }
-    config_handle = dos_open(completed, DOS_READ);
+    config_handle = dos_open_file(opened_name, DOS_READ);
     if (config_handle < 0) {
-        report_unable_to_open(completed);
+        report_unable_to_open(opened_name);
         return 0;
     }
-    strcpy(current_file_name, completed);
-    status_refresh(STATUS_FILE);
+    read_offset = 0;
     return 1;
 }
 
@@ -85,23 +103,29 @@ int read_exact(uint16_t count, char *buffer)
 {
     if (count == 0)
         return 1;
-    if (dos_read(config_handle, buffer, count) == count)
+    int got = dos_read(config_handle, buffer, count);
+    if (got == count) {
+        read_offset += count;
         return 1;
+    }
+    note_at(read_offset + (got > 0 ? got : 0),
+            got < 0 ? "read error" : "file ends before end record");
     report_error(ERROR_NOTED, "Cfg read error");
     return 0;
 }
-
-// ---- reading ----
 
 // Where the records of one load put their bindings.
 struct LoadState {
     KeyBinding **binding_tail; // next-field of the last binding read
     int16_t bindings;          // bindings read so far
+    int overflow_reported;     // the user heard that bindings were left out
 };
 
 // A little-endian number of `bytes` bytes; bytes past `end` read as 0.
 static unsigned long take_number(char **at, const char *end, int bytes)
 {
+    if (end - *at < bytes)
+        note(*at, "number cut short, missing bytes read as 0");
     unsigned long value = 0;
     for (int i = 0; i < bytes && *at < end; i++, (*at)++)
         value |= (unsigned long)(unsigned char)**at << (8 * i);
@@ -115,11 +139,22 @@ static void copy_string_field(char *field, size_t size, char **at, const char *e
     long measure = text_measure_within(*at, end, SHAPE_STRING);
     size_t occupied = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
     size_t chars = measure < 0 ? occupied : occupied - 1;
-    if (chars > size - 1)
+    if (measure < 0)
+        note(end, "missing NUL added");
+    if (chars > size - 1) {
+        note(*at + size - 1, "string cut to its field");
         chars = size - 1;
+    }
     memcpy(field, *at, chars);
     field[chars] = 0;
     *at += occupied;
+}
+
+// Bytes that a record leaves unread behind its last field.
+static void note_unread(const char *at, const char *end)
+{
+    if (at < end)
+        note(at, "bytes after the last field ignored");
 }
 
 // Fields that a record overwrites from their start, byte for byte.
@@ -144,13 +179,19 @@ static const FixedField fixed_fields[] = {
 
 // A slot that a record left without a NUL ends at its last byte, so that no
 // string runs into the next slot or field.
-static void terminate_slots(const FixedField *fixed)
+static void terminate_slots(const FixedField *fixed, unsigned length)
 {
     if (!fixed->slot_size)
         return;
     for (size_t at = 0; at < fixed->size; at += fixed->slot_size)
-        if (!memchr(fixed->field + at, 0, fixed->slot_size))
-            fixed->field[at + fixed->slot_size - 1] = 0;
+        if (!memchr(fixed->field + at, 0, fixed->slot_size)) {
+            size_t last = at + fixed->slot_size - 1;
+            fixed->field[last] = 0;
+            if (last < length)
+                note(payload + last, "string cut to its field");
+            else
+                note(payload + length, "string left without its NUL, cut to its field");
+        }
 }
 
 static int read_fixed(uint8_t type, unsigned length)
@@ -158,11 +199,20 @@ static int read_fixed(uint8_t type, unsigned length)
     for (const FixedField &fixed : fixed_fields) {
         if (fixed.type != type)
             continue;
+        if (length > fixed.size)
+            note(payload + fixed.size, "record longer than its field, cut");
         memcpy(fixed.field, payload, length < fixed.size ? length : fixed.size);
-        terminate_slots(&fixed);
+        terminate_slots(&fixed, length);
         return 1;
     }
     return 0;
+}
+
+static void read_string_record(char *field, size_t size, char *end)
+{
+    char *at = payload;
+    copy_string_field(field, size, &at, end);
+    note_unread(at, end);
 }
 
 static void read_default_command(char *end)
@@ -170,6 +220,7 @@ static void read_default_command(char *end)
     char *at = payload;
     config.default_command_flags = (FlagWord)take_number(&at, end, 4);
     copy_string_field(config.default_command, sizeof config.default_command, &at, end);
+    note_unread(at, end);
 }
 
 static void free_overrides(void)
@@ -181,30 +232,62 @@ static void free_overrides(void)
     config.override_count = 0;
 }
 
-// A new override list; entries that find no node are dropped, and the user
-// hears of it once.
+// Bytes an override takes in a written record.
+static size_t override_size(const CommandOverride *entry)
+{
+    return 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+}
+
+// A new override list, in place of that of an earlier record of the same
+// file (the list from before the load is kept by load_config). Entries that
+// find no node are dropped, and the user hears of it once. The list is cut
+// where the writer could not fit it in one record: what loads must save.
 static void read_overrides(char *end)
 {
     free_overrides();
     char *at = payload;
     long count = (int16_t)take_number(&at, end, 2);
+    if (count < 0)
+        note(payload, "negative entry count read as 0");
     CommandOverride **tail = &config.overrides;
+    size_t record_size = 2;
     int short_of_memory = 0;
-    for (long i = 0; i < count && at < end; i++) {
+    long i = 0;
+    for (; i < count && at < end; i++) {
+        char *entry_at = at;
         CommandOverride *node = new_override();
         CommandOverride dropped;
         CommandOverride *entry = node ? node : &dropped;
         entry->flags = (FlagWord)take_number(&at, end, 4);
         copy_string_field(entry->program_name, sizeof entry->program_name, &at, end);
+        if (node && record_size + override_size(node) > (size_t)RECORD_PAYLOAD_MAX) {
+            note(entry_at, "override dropped: the list would not fit its record");
+            free_override(node);
+            continue;
+        }
         if (!node) {
+            note(entry_at, "override dropped: no memory");
             short_of_memory = 1;
             continue;
         }
+        record_size += override_size(node);
         append_override(&tail, node);
         config.override_count++;
     }
+    if (i < count)
+        note(end, "entry count runs past its record");
+    note_unread(at, end);
     if (short_of_memory)
         report_error(ERROR_NOTED, memory_shortage_text);
+}
+
+// A string of a binding in a near block; one that runs to the payload's end
+// without its NUL is given it.
+static char *take_binding_string(char **at, const char *end)
+{
+    if (text_measure_within(*at, end, SHAPE_STRING) < 0)
+        note(end, "missing NUL added");
+    return take_text(1, at, SHAPE_STRING, end);
 }
 
 // A length-prefixed LineList. When no far block can be had the list stays
@@ -212,36 +295,101 @@ static void read_overrides(char *end)
 // bytes, so that they are not taken for the next field.
 static char *take_line_list(char **at, const char *end)
 {
-    char *after = *at + prefixed_size(*at, end);
+    size_t size = prefixed_size(*at, end);
+    char *after = *at + size;
+    if (size < 2 || get_u16(*at) > size - 2) {
+        note(*at, "LineList runs past its record");
+    } else {
+        long measure = text_measure_within(*at + 2, after, SHAPE_LINE_LIST);
+        if (measure < 0)
+            note(after, "missing NUL added");
+        else if ((size_t)measure < size - 2)
+            note(*at + 2 + measure, "bytes behind a LineList's end dropped");
+    }
     char *list = take_text_far(1, 1, at, SHAPE_LINE_LIST, end);
     *at = after;
     return list;
 }
+static size_t binding_record_size(const KeyBinding *binding);
+
+// Shortens a text of `shape` so that it measures at most `keep` bytes (at
+// least 1); returns the bytes it gave up.
+static size_t cut_text(char *text, int shape, size_t keep)
+{
+    size_t measure = text_measure(text, shape);
+    if (!text || measure <= keep)
+        return 0;
+    text[keep - 1] = 0;
+    if (shape == SHAPE_LINE_LIST && keep >= 2)
+        text[keep - 2] = 0;
+    return measure - text_measure(text, shape);
+}
+
+// A record the reader accepted can grow by the NULs and length words it was
+// given, and then no longer fit the record buffer that the writer builds it
+// in. Such a binding is cut at load, help text first, then the command set,
+// the matchlist and the label, so that whatever loads can be saved.
+static void fit_binding(KeyBinding *node, const char *end)
+{
+    size_t size = binding_record_size(node);
+    if (size <= (size_t)RECORD_PAYLOAD_MAX)
+        return;
+    note(end, "binding cut to fit a record");
+    size_t excess = size - RECORD_PAYLOAD_MAX;
+    struct Text {
+        char *text;
+        int shape;
+    } texts[] = {{node->help_text, SHAPE_LINE_LIST}, {node->command_set, SHAPE_LINE_LIST},
+                 {node->matchlist, SHAPE_STRING}, {node->label, SHAPE_STRING}};
+    for (const Text &t : texts) {
+        size_t measure = text_measure(t.text, t.shape);
+        if (excess == 0 || measure <= 1)
+            continue;
+        size_t keep = measure > excess + 1 ? measure - excess : 1;
+        size_t given = cut_text(t.text, t.shape, keep);
+        excess = given < excess ? excess - given : 0;
+    }
+}
+
+static void drop_binding(LoadState *state, const char *what)
+{
+    note(payload, what);
+    if (state->overflow_reported)
+        return;
+    state->overflow_reported = 1;
+    report_error(ERROR_NOTED, memory_shortage_text);
+}
 
 // One binding at the tail of the list. Without a node or a block for its
 // label or matchlist the rest of the record cannot be placed: the binding is
-// dropped with a notice.
+// dropped with a notice. So are bindings past what the 16-bit count holds;
+// the load goes on and the user hears of it once.
 static void read_binding(char *end, LoadState *state)
 {
-    if (state->bindings == BINDING_COUNT_MAX)
-        return; // beyond what the 16-bit count can hold
+    if (state->bindings == BINDING_COUNT_MAX) {
+        drop_binding(state, "binding dropped: more than 32,767");
+        return;
+    }
     char *at = payload;
     KeyBinding *node = new_binding();
     if (node) {
         node->flags = (FlagWord)take_number(&at, end, 4);
         node->keystroke = (KeyCode)take_number(&at, end, 2);
-        node->label = take_text(1, &at, SHAPE_STRING, end);
+        node->label = take_binding_string(&at, end);
         if (node->label)
-            node->matchlist = take_text(1, &at, SHAPE_STRING, end);
+            node->matchlist = take_binding_string(&at, end);
     }
     if (!node || !node->matchlist) {
         if (node)
             free_binding(node);
+        note(payload, "binding dropped: no memory");
         report_error(ERROR_NOTED, memory_shortage_text);
         return;
     }
     node->command_set = take_line_list(&at, end);
     node->help_text = take_line_list(&at, end);
+    note_unread(at, end);
+    fit_binding(node, end);
     append_binding(&state->binding_tail, node);
     state->bindings++;
 }
@@ -250,12 +398,11 @@ static void read_binding(char *end, LoadState *state)
 static int apply_record(uint8_t type, unsigned length, LoadState *state)
 {
     char *end = payload + length;
-    char *at = payload;
     switch (type) {
     case REC_HEADER:
         return 1; // its content is not checked
     case REC_STARTUP_ARGS:
-        copy_string_field(config.startup_args, sizeof config.startup_args, &at, end);
+        read_string_record(config.startup_args, sizeof config.startup_args, end);
         return 1;
     case REC_DEFAULT_COMMAND:
         read_default_command(end);
@@ -271,15 +418,66 @@ static int apply_record(uint8_t type, unsigned length, LoadState *state)
     }
 }
 
+// What a load may change, taken before it begins so that a failed load can
+// put everything back: the fields with the heads of the two lists, and the
+// quick-line block. The old lists stay allocated until the load succeeded.
+static Configuration before_load;
+static uint8_t quick_lines_before_load[QUICK_LINES_SIZE];
+
+static void take_snapshot(void)
+{
+    before_load = config;
+    memcpy(quick_lines_before_load, quick_lines, sizeof quick_lines);
+    config.overrides = nullptr;
+    config.override_count = 0;
+    config.bindings = nullptr;
+    config.binding_count = 0;
+}
+
+// The load failed: its lists go, the configuration as it was comes back.
+static void put_snapshot_back(void)
+{
+    free_lists();
+    config = before_load;
+    memcpy(quick_lines, quick_lines_before_load, sizeof quick_lines);
+}
+
+// The load succeeded: the lists it replaced go.
+static void drop_snapshot(void)
+{
+    Configuration loaded = config;
+    config.overrides = before_load.overrides;
+    config.bindings = before_load.bindings;
+    free_lists();
+    config.overrides = loaded.overrides;
+    config.override_count = loaded.override_count;
+    config.bindings = loaded.bindings;
+    config.binding_count = loaded.binding_count;
+}
+
+static void note_unknown_type(uint8_t type)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char text[] = "unknown record type 0x..";
+    text[sizeof text - 3] = digits[type >> 4];
+    text[sizeof text - 2] = digits[type & 15];
+    note_at(payload_offset - RECORD_HEADER_SIZE, text);
+}
+
 // Reads records up to the end record: 1, or 0 after a reported failure.
+// A record of a type the format does not know ends the program; the
+// configuration as it was before the load is put back first, so that what
+// the fatal report keeps of the user's work is that and not half a file.
 static int read_records(void)
 {
-    LoadState state = {&config.bindings, 0};
-    for (;;) {
+    LoadState state = {&config.bindings, 0, 0};
+    for (record_index = 0;; record_index++) {
+        payload_offset = read_offset + RECORD_HEADER_SIZE;
         if (!read_exact(RECORD_HEADER_SIZE, record_buffer))
             return 0;
         unsigned length = get_u16(record_buffer + 1);
         if (length > (unsigned)RECORD_PAYLOAD_MAX) {
+            note_at(payload_offset - 2, "record too long");
             report_error(ERROR_NOTED, "Cfg read error");
             return 0;
         }
@@ -289,6 +487,10 @@ static int read_records(void)
         if (type == REC_END)
             break;
         if (!apply_record(type, length, &state)) {
+            note_unknown_type(type);
+            dos_close(config_handle);
+            config_handle = -1;
+            put_snapshot_back();
             report_error(ERROR_FATAL, "Cfg file format error"); // ends the program
             return 0;
         }
@@ -297,18 +499,25 @@ static int read_records(void)
     return 1;
 }
 
+// A load that fails in any way leaves the configuration, the current file
+// name and changes_made as they were before it began.
 int load_config(const char *name)
 {
-    free_lists();
+    take_snapshot();
     int result = 0;
     if (open_config(name)) {
         result = read_records();
         dos_close(config_handle);
         config_handle = -1;
     }
-    if (!result)
-        set_defaults();
-    return result;
+    if (!result) {
+        put_snapshot_back();
+        return 0;
+    }
+    drop_snapshot();
+    strcpy(current_file_name, opened_name);
+    status_refresh(STATUS_FILE);
+    return 1;
 }
 
 // ---- writing ----

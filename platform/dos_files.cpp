@@ -164,15 +164,19 @@ int failure(int injected, const std::string &path)
     return errno == EINTR ? 0 : dos_number(errno, path);
 }
 
-// Opens `path` with `flags`, refusing directories as DOS does.
-int open_file(FaultService service, const std::string &path, int flags)
+// Opens `path` with `flags`, refusing directories as DOS does, and with
+// `regular_only` anything but a regular file. The open itself never waits:
+// a FIFO without a writer would otherwise hold the program in open().
+int open_file(FaultService service, const std::string &path, int flags, int regular_only)
 {
     for (;;) {
         int injected = fault_file_error_fires(service);
-        int fd = injected ? -1 : open(path.c_str(), flags | O_CLOEXEC, 0666);
+        int fd = injected ? -1 : open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd >= 0) {
             struct stat st;
-            if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
+            int usable = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+                         (!regular_only || S_ISREG(st.st_mode));
+            if (usable && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
                 return fd;
             close(fd);
             dos_error = DOS_ACCESS_DENIED;
@@ -223,12 +227,22 @@ int dos_open(const char *name, int mode)
         dos_error = DOS_ACCESS_DENIED; // DOS: invalid access code
         return -1;
     }
-    return open_file(FAULT_OPEN, resolve_path(name), flags[mode]);
+    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 0);
+}
+
+int dos_open_file(const char *name, int mode)
+{
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
+        dos_error = DOS_ACCESS_DENIED;
+        return -1;
+    }
+    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 1);
 }
 
 int dos_create(const char *name)
 {
-    return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC);
+    return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC, 0);
 }
 
 int dos_read(int handle, void *buffer, uint16_t count)

@@ -39,6 +39,10 @@ enum DosOpenMode { DOS_READ = 0, DOS_WRITE = 1, DOS_READ_WRITE = 2 };
 // Each returns a handle (>= 0) or -1 with dos_error set.
 int dos_open(const char *name, int mode);
 int dos_create(const char *name); // creates or truncates, read/write permission
+// As dos_open, for a file that must be a regular file (a configuration):
+// a FIFO, device, directory or socket is refused with DOS_ACCESS_DENIED.
+// No open waits, a FIFO without a writer included.
+int dos_open_file(const char *name, int mode);
 
 // Bytes transferred (possibly fewer than asked), or -1 with dos_error set.
 // A read is short only at the end of the file. A write is short only when

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -275,60 +279,88 @@ TEST_F(ConfigFile, OlderBackupStaysAndTheFileIsOverwritten)
     EXPECT_EQ(slurp("SETUP.CFG").size(), 6117u);
 }
 
-TEST_F(ConfigFile, OpenFailuresShowTheNameAndInstallDefaults)
+// Everything a load may change, as bytes: the records the writer would
+// make, the current file name and changes_made.
+std::string state()
 {
-    spill("SMALL.CFG", header + rec(0x8B, std::string("mine\0", 5)) + end_record);
-    ASSERT_EQ(load_config("SMALL"), 1);
-    ASSERT_EQ(config.bindings, nullptr);
-    std::string long_name(36, 'n'); // 40 characters once completed
-    struct Case {
-        std::string name;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"NOPE", "Unable to open NOPE.CFG"},
-        {long_name, "Unable to open " + std::string(21, 'n') + ".CFG"},
-        {std::string(80, 'x'), "Unable to open " + std::string(25, 'x')},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        reports.clear();
-        free_lists();
-        EXPECT_EQ(load_config(c.name.c_str()), 0);
-        EXPECT_EQ(reports, (std::vector<Report>{{1, c.text}}));
-        EXPECT_STREQ(current_file_name, "SMALL.CFG");
-        expect_defaults_installed();
-    }
+    char pattern[] = "/tmp/mrvncfg-state-XXXXXX";
+    int fd = mkstemp(pattern);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write_config_records(fd), 1);
+    close(fd);
+    std::string bytes = slurp(pattern);
+    unlink(pattern);
+    return bytes + "|" + current_file_name + "|" + std::to_string(changes_made);
 }
 
-TEST_F(ConfigFile, ShortFilesReportReadErrorOnce)
+// A customised configuration loaded from X.CFG and then edited.
+void load_edited_configuration()
 {
-    const std::string args = rec(0x81, std::string("-q\0", 3));
-    const std::string quick = rec(0x89, std::string("xdir\0\0", 6));
-    const std::string bindings = rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15));
-    const std::string cases[] = {
-        "",
-        header.substr(0, 2),
-        header.substr(0, 5),
-        header + args + quick + bindings,         // no end record
-        header + args + quick + rec(0xFF, "").substr(0, 2),
-        header + args + quick + std::string("\x8B\x05\x00" "ab", 5), // payload cut short
+    const std::string mine = header + rec(0x81, std::string("-q\0", 3)) +
+                             rec(0x89, std::string("xdir\0\0", 6)) +
+                             rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15)) +
+                             rec(0x8B, std::string("mine\0", 5)) + end_record;
+    spill("X.CFG", mine);
+    ASSERT_EQ(load_config("X"), 1);
+    strcpy(config.banner, "edited");
+    changes_made = 1;
+}
+
+TEST_F(ConfigFile, FailedLoadsChangeNothing)
+{
+    load_edited_configuration();
+    const std::string before = state();
+    fs::create_directory("DIR.CFG");
+    ASSERT_EQ(mkfifo("PIPE.CFG", 0644), 0); // nobody writes to it: an open must not wait
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, "SOCK.CFG");
+    ASSERT_EQ(bind(sock, (sockaddr *)&address, sizeof address), 0);
+    const std::string args = rec(0x81, std::string("-z\0", 3));
+    const std::string quick = rec(0x89, std::string("ydir\0\0", 6));
+    const std::string binding = rec(0x8A, std::string("\0\0\0\0\x0D\0N\0\0\1\0\0\1\0\0", 15));
+    const std::string banner = rec(0x8B, std::string("theirs\0", 7));
+    const std::string long_name(36, 'n'); // 40 characters once completed
+    struct Case {
+        const char *what;
+        std::string name;
+        std::string bytes; // written to name when not empty... or made above
+        int read_fault;    // the n-th read fails with a general failure
+        std::string report;
     };
-    for (const std::string &bytes : cases) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
+    const Case cases[] = {
+        {"missing", "NOPE", "", 0, "Unable to open NOPE.CFG"},
+        {"40 characters", long_name, "", 0, "Unable to open " + std::string(21, 'n') + ".CFG"},
+        {"too long to keep", std::string(80, 'x'), "", 0, "Unable to open " + std::string(25, 'x')},
+        {"directory", "DIR.CFG", "", 0, "Unable to open DIR.CFG"},
+        {"FIFO", "PIPE", "", 0, "Unable to open PIPE.CFG"},
+        {"socket", "SOCK", "", 0, "Unable to open SOCK.CFG"},
+        {"device", "/dev/zero.", "", 0, "Unable to open /dev/zero."},
+        {"empty", "SHORT", "", 0, "Cfg read error"},
+        {"header cut", "SHORT", header.substr(0, 2), 0, "Cfg read error"},
+        {"payload cut", "SHORT", header.substr(0, 5), 0, "Cfg read error"},
+        {"no end record", "SHORT", header + args + quick + binding + banner, 0, "Cfg read error"},
+        {"end record cut", "SHORT", header + args + quick + banner + end_record.substr(0, 2), 0,
+         "Cfg read error"},
+        {"record too long", "SHORT", header + args + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')),
+         0, "Cfg read error"},
+        {"read fails", "SHORT", header + args + quick + binding + banner + end_record, 1,
+         "Cfg read error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         reports.clear();
-        memset(config.startup_args, 0, sizeof config.startup_args);
-        memset(quick_lines, 0, sizeof quick_lines);
-        strcpy(config.banner, "before");
-        spill("SHORT.CFG", bytes);
-        EXPECT_EQ(load_config("SHORT"), 0);
-        EXPECT_EQ(reports, std::vector<Report>{read_error});
-        expect_defaults_installed();
-        if (bytes.size() > header.size() + args.size() + quick.size()) {
-            EXPECT_STREQ(config.startup_args, "-q");
-            EXPECT_EQ(memcmp(quick_lines, "xdir\0\0", 6), 0);
-        }
+        if (c.name == "SHORT")
+            spill("SHORT.CFG", c.bytes);
+        if (c.read_fault)
+            fault_file_error_at(FAULT_READ, c.read_fault, 31);
+        EXPECT_EQ(load_config(c.name.c_str()), 0);
+        fault_reset();
+        EXPECT_EQ(reports, (std::vector<Report>{{1, c.report}}));
+        EXPECT_EQ(state(), before);
     }
+    close(sock);
 }
 
 TEST_F(ConfigFile, PartialFilesChangeOnlyWhatTheyHold)
@@ -349,17 +381,92 @@ TEST_F(ConfigFile, PartialFilesChangeOnlyWhatTheyHold)
     EXPECT_STREQ(config.banner, "kept");
 }
 
-TEST_F(ConfigFile, UnknownRecordTypeIsFatal)
+// The fatal report comes after the configuration from before the load is
+// back in place: the emergency copy it leaves must hold the user's work.
+TEST_F(ConfigFile, UnknownRecordTypeIsFatalAfterPuttingTheWorkBack)
 {
-    spill("BAD.CFG", header + rec(0x8C, "x") + end_record);
-    // The report itself is seen on the dying child's error stream.
-    report_error_hook = [](int kind, const char *text) { fprintf(stderr, "[%d %s]", kind, text); };
-    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13), "\\[13 Cfg file format error\\]");
+    load_edited_configuration();
+    spill("BAD.CFG", header + rec(0x8B, std::string("theirs\0", 7)) +
+                         rec(0x8A, std::string("\0\0\0\0\x0D\0N\0\0\1\0\0\1\0\0", 15)) +
+                         rec(0x8C, "x") + end_record);
+    report_error_hook = [](int kind, const char *text) {
+        fprintf(stderr, "[%d %s: %s %d %s]", kind, text, config.banner, config.binding_count,
+                config.bindings->label);
+    };
+    reader_note = [](int record, long offset, const char *what) {
+        fprintf(stderr, "(%d %ld %s)", record, offset, what);
+    };
+    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13),
+                "\\(3 34 unknown record type 0x8C\\)\\[13 Cfg file format error: edited 1 L\\]");
+    reader_note = nullptr;
     report_error_hook = record_report;
     // A damaged record is only a read error when it arrives short.
     spill("BAD.CFG", header + "\x8C\x09\x00" "x");
     EXPECT_EQ(load_config("BAD"), 0);
     EXPECT_EQ(reports, std::vector<Report>{read_error});
+}
+
+typedef std::tuple<int, long, std::string> Note;
+std::vector<Note> notes; // what the reader told reader_note
+
+void record_note(int record, long offset, const char *what)
+{
+    notes.emplace_back(record, offset, what);
+}
+
+// Every mend and refusal of the reader is told, with the record and the
+// file offset of the byte concerned. Each file: the header record (6 bytes),
+// the record of the case, whose payload starts at offset 9, an end record.
+TEST_F(ConfigFile, ReaderTellsEveryMend)
+{
+    const std::string keys = std::string("\0\0\0\0\x0D\0", 6);
+    const std::string l_m = std::string("L\0M\0", 4);
+    struct Case {
+        const char *what;
+        std::string record;
+        std::vector<Note> notes;
+        int ended = 1; // an end record follows
+    };
+    const Case cases[] = {
+        {"string without NUL", rec(0x81, "abc"), {{1, 12, "missing NUL added"}}},
+        {"string too long", rec(0x81, std::string(70, 'a') + '\0'), {{1, 76, "string cut to its field"}}},
+        {"bytes behind a string", rec(0x81, std::string("ab\0xy", 5)),
+         {{1, 12, "bytes after the last field ignored"}}},
+        {"number cut", rec(0x82, "\1\2"),
+         {{1, 9, "number cut short, missing bytes read as 0"}, {1, 11, "missing NUL added"}}},
+        {"fixed record too long", rec(0x8B, std::string(40, 'b')),
+         {{1, 42, "record longer than its field, cut"}, {1, 41, "string cut to its field"}}},
+        {"slot without NUL", rec(0x83, std::string(30, 'x')), {{1, 38, "string cut to its field"}}},
+        {"count past the entries", rec(0x88, std::string("\5\0\1\0\0\0ab\0", 9)),
+         {{1, 18, "entry count runs past its record"}}},
+        {"negative count", rec(0x88, "\xFF\xFF"), {{1, 9, "negative entry count read as 0"}}},
+        {"bytes behind the entries", rec(0x88, std::string("\1\0\1\0\0\0ab\0zz", 11)),
+         {{1, 18, "bytes after the last field ignored"}}},
+        {"LineList past the record", rec(0x8A, keys + l_m + std::string("\x09\x00" "cmd", 5)),
+         {{1, 19, "LineList runs past its record"}, {1, 24, "LineList runs past its record"}}},
+        {"LineList not closed", rec(0x8A, keys + l_m + std::string("\4\0ab\0\0\2\0x\0", 10)),
+         {{1, 29, "missing NUL added"}}},
+        {"bytes behind a LineList", rec(0x8A, keys + l_m + std::string("\5\0a\0\0zz\1\0\0", 10)),
+         {{1, 24, "bytes behind a LineList's end dropped"}}},
+        {"label without NUL", rec(0x8A, keys + "LAB"),
+         {{1, 18, "missing NUL added"}, {1, 18, "missing NUL added"},
+          {1, 18, "LineList runs past its record"}, {1, 18, "LineList runs past its record"}}},
+        {"record too long", std::string("\x8A\xFF\xFF", 3), {{1, 7, "record too long"}}, 0},
+        {"file ends", std::string("\x81\x05\x00" "ab", 5), {{1, 11, "file ends before end record"}}, 0},
+    };
+    reader_note = record_note;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notes.clear();
+        spill("NOTES.CFG", header + c.record + (c.ended ? end_record : ""));
+        load_config("NOTES");
+        EXPECT_EQ(notes, c.notes);
+    }
+    notes.clear();
+    spill("NOTES.CFG", header);
+    EXPECT_EQ(load_config("NOTES"), 0);
+    EXPECT_EQ(notes, (std::vector<Note>{{1, 6, "file ends before end record"}}));
+    reader_note = nullptr;
 }
 
 // Records no writer makes: the reader stays inside the payload and the
