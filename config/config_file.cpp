@@ -18,6 +18,7 @@
 #include "config/lists.h"
 #include "config/text_copy.h"
 #include "platform/dos_files.h"
+#include "platform/memory.h"
 #include "shell/format_text.h"
 #include "shell/status.h"
 #include "toolkit/error_report.h"
@@ -34,13 +35,28 @@ static char *const payload = record_buffer + RECORD_HEADER_SIZE;
 constexpr size_t NAME_MAX_CHARS = 75;
 constexpr size_t MESSAGE_NAME_CHARS = 25;
 constexpr int16_t BINDING_COUNT_MAX = 32767;
+// A Linux path that a save writes to (a symbolic link's target may be
+// longer than any name the user types).
+constexpr size_t SAVE_PATH_SIZE = 512;
 
 static const char memory_shortage_text[] = "Memory shortage, update ignored";
 
+// The file-name part of a name: what follows its last separator.
+static const char *file_name_part(const char *name)
+{
+    const char *part = name;
+    for (const char *c = name; *c; c++)
+        if (*c == '\\' || *c == '/' || *c == ':')
+            part = c + 1;
+    return part;
+}
+
+// Only the file-name part decides whether ".CFG" is added: a period in a
+// directory part ("..\\PARENT", "CFG.DIR\\SETUP") does not count.
 int complete_file_name(char *out, const char *name)
 {
     size_t length = strlen(name);
-    int add_extension = strchr(name, '.') == nullptr;
+    int add_extension = strchr(file_name_part(name), '.') == nullptr;
     if (length + (add_extension ? 4 : 0) > NAME_MAX_CHARS)
         return 0;
     memcpy(out, name, length + 1);
@@ -647,35 +663,32 @@ int write_config_records(int handle)
 static void backup_name(char *out, const char *name)
 {
     strcpy(out, name);
-    char *part = out;
-    for (char *c = out; *c; c++)
-        if (*c == '\\' || *c == '/')
-            part = c + 1;
+    char *part = out + (file_name_part(name) - name);
     char *dot = strchr(part, '.');
     strcpy(dot ? dot : part + strlen(part), ".BAK");
 }
 
 int make_backup(const char *name)
 {
-    char backup[FILE_NAME_SIZE + 4];
-    if (strlen(name) >= FILE_NAME_SIZE || !dos_exists(name))
+    char backup[SAVE_PATH_SIZE + 4];
+    if (strlen(name) >= SAVE_PATH_SIZE || !dos_exists(name))
         return 0;
     backup_name(backup, name);
     // DOS refuses to rename over an existing file: an older backup stays.
     return dos_rename(name, backup) == 0;
 }
 
-// Puts the finished temporary file in place of `completed`, backing the old
+// Puts the finished temporary file in place of `target`, backing the old
 // file up first. If the final rename fails, the backup goes back.
-static int put_in_place(const char *temp, const char *completed)
+static int put_in_place(const char *temp, const char *target)
 {
-    int backed_up = make_backup(completed);
-    if (dos_replace(temp, completed) == 0)
+    int backed_up = make_backup(target);
+    if (dos_replace(temp, target) == 0)
         return 1;
     if (backed_up) {
-        char backup[FILE_NAME_SIZE + 4];
-        backup_name(backup, completed);
-        dos_rename(backup, completed);
+        char backup[SAVE_PATH_SIZE + 4];
+        backup_name(backup, target);
+        dos_rename(backup, target);
     }
     return 0;
 }
@@ -692,50 +705,150 @@ static void existing_spelling(char *completed)
     strcpy(completed, found);
 }
 
-// A name whose file-name part is empty or only an extension (".CFG", from an
-// empty prompt) names no file on DOS; here it would make a hidden file that
-// the user never sees again.
+// A name whose file-name part is empty, only an extension (".CFG", from an
+// empty prompt) or only spaces names no file on DOS; here it would make a
+// file that the user never sees again or can hardly name.
 static int names_a_file(const char *completed)
 {
-    const char *part = completed;
-    for (const char *c = completed; *c; c++)
-        if (*c == '\\' || *c == '/' || *c == ':')
-            part = c + 1;
-    return *part != 0 && *part != '.';
+    const char *part = file_name_part(completed);
+    for (; *part && *part != '.'; part++)
+        if (*part != ' ')
+            return 1;
+    return 0;
 }
 
-// The whole file is written to a new file beside the old one and only then
-// put in its place, so a failure at any point leaves the old file as it was.
-int save_config(const char *name)
+// The rename way: the whole file is written to a new file beside the old
+// one and only then put in its place, so a failure at any point leaves the
+// old file as it was.
+static int save_by_rename(const char *target, const char *name)
 {
-    char completed[FILE_NAME_SIZE];
-    char temp[512];
-    if (!complete_file_name(completed, name)) {
-        report_unable_to_open(name);
-        return 0;
-    }
-    existing_spelling(completed);
-    if (!names_a_file(completed)) {
-        report_unable_to_open(completed);
-        return 0;
-    }
-    config_handle = dos_create_beside(completed, temp, sizeof temp);
-    if (config_handle < 0) {
-        report_unable_to_open(completed);
-        return 0;
-    }
+    char temp[SAVE_PATH_SIZE + 32];
+    config_handle = dos_create_beside(target, temp, sizeof temp);
+    if (config_handle < 0)
+        return -1;
     strcpy(current_file_name, name);
     status_refresh(STATUS_FILE);
     int written = write_records() && dos_commit(config_handle) == 0;
     int closed = dos_close(config_handle) == 0;
     config_handle = -1;
-    if (!written || !closed || !put_in_place(temp, completed)) {
+    if (!written || !closed || !put_in_place(temp, target)) {
         dos_delete(temp);
-        report_error(ERROR_NOTED, "Write error");
         return 0;
     }
     // The file is complete and in place; a directory that cannot be
     // flushed is no reason to tell the user the save failed.
-    dos_sync_directory(completed);
+    dos_sync_directory(target);
     return 1;
+}
+
+// Old bytes of a file rewritten in place, kept to put back.
+struct OldBytes {
+    char *bytes; // far block
+    long size;
+};
+
+static int read_old_bytes(int handle, OldBytes *old)
+{
+    old->size = dos_seek(handle, 0, 2);
+    if (old->size < 0 || dos_seek(handle, 0, 0) != 0)
+        return 0;
+    old->bytes = (char *)far_alloc((size_t)old->size);
+    if (!old->bytes)
+        return 0;
+    for (long at = 0; at < old->size;) {
+        long chunk = old->size - at < 32768 ? old->size - at : 32768;
+        if (dos_read(handle, old->bytes + at, (uint16_t)chunk) != chunk)
+            return 0;
+        at += chunk;
+    }
+    return 1;
+}
+
+static int write_bytes(int handle, const char *bytes, long size)
+{
+    for (long at = 0; at < size;) {
+        long chunk = size - at < 32768 ? size - at : 32768;
+        if (dos_write(handle, bytes + at, (uint16_t)chunk) != chunk)
+            return 0;
+        at += chunk;
+    }
+    return 1;
+}
+
+// The old bytes as the backup, where the directory takes a new file and no
+// backup exists yet; a backup that cannot be completed is removed.
+static void backup_old_bytes(const char *target, const OldBytes *old)
+{
+    char backup[SAVE_PATH_SIZE + 4];
+    backup_name(backup, target);
+    int handle = dos_create_new(backup);
+    if (handle < 0)
+        return;
+    int made = write_bytes(handle, old->bytes, old->size) && dos_commit(handle) == 0;
+    if (dos_close(handle) != 0 || !made)
+        dos_delete(backup);
+}
+
+// From the start of the file: `size` bytes, the file cut behind them, synced.
+static int rewrite(int handle, const char *bytes, long size)
+{
+    return dos_seek(handle, 0, 0) == 0 && write_bytes(handle, bytes, size) &&
+           dos_truncate(handle) == 0 && dos_commit(handle) == 0;
+}
+
+// The in-place way, for a file with several hard links or in a directory
+// that refuses new files: the file itself is rewritten and synced, its old
+// bytes kept in memory (and as the backup where the directory allows) and
+// written back should anything fail.
+static int save_in_place(const char *target, const char *name)
+{
+    OldBytes old = {nullptr, 0};
+    config_handle = dos_open_file(target, DOS_READ_WRITE);
+    if (config_handle < 0)
+        return -1;
+    if (!read_old_bytes(config_handle, &old)) {
+        dos_close(config_handle);
+        config_handle = -1;
+        if (old.bytes)
+            far_free(old.bytes);
+        return -1;
+    }
+    backup_old_bytes(target, &old);
+    strcpy(current_file_name, name);
+    status_refresh(STATUS_FILE);
+    int written = dos_seek(config_handle, 0, 0) == 0 && write_records() &&
+                  dos_truncate(config_handle) == 0 && dos_commit(config_handle) == 0;
+    if (!written)
+        rewrite(config_handle, old.bytes, old.size);
+    // Once the commit succeeded the new bytes are on the disk: a failing
+    // close cannot take them back.
+    dos_close(config_handle);
+    config_handle = -1;
+    far_free(old.bytes);
+    return written;
+}
+
+// 1 when the configuration is saved. The file to write is found first: a
+// name that is no file, a directory, a device or a file the user may not
+// write is refused with "Unable to open" before anything changes.
+int save_config(const char *name)
+{
+    char completed[FILE_NAME_SIZE];
+    char target[SAVE_PATH_SIZE];
+    if (!complete_file_name(completed, name)) {
+        report_unable_to_open(name);
+        return 0;
+    }
+    existing_spelling(completed);
+    int way = names_a_file(completed) ? dos_save_way(completed, target, sizeof target) : -1;
+    int saved = -1;
+    if (way == DOS_SAVE_REPLACE)
+        saved = save_by_rename(target, name);
+    else if (way == DOS_SAVE_IN_PLACE)
+        saved = save_in_place(target, name);
+    if (saved < 0)
+        report_unable_to_open(completed);
+    else if (!saved)
+        report_error(ERROR_NOTED, "Write error");
+    return saved == 1;
 }

@@ -208,7 +208,95 @@ mode_t replacement_mode(const std::string &path)
     return 0666 & ~mask;
 }
 
+int may_write(const std::string &path, int mode)
+{
+    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// The file a chain of symbolic links ends at (it need not exist).
+std::string follow_links(std::string path)
+{
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        char target[4096];
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            break;
+        target[n] = 0;
+        if (target[0] == '/' || path.find('/') == std::string::npos)
+            path = target;
+        else
+            path = directory_of(path) + "/" + target;
+    }
+    return path;
+}
+
+// The file that replaces `path` belongs to its owner and group where the
+// process may say so (root may; a user only for a group of its own).
+void keep_owner(int fd, const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        fchown(fd, -1, st.st_gid) != 0) {
+        // neither could be given: the new file is the user's own
+    }
+}
+
 } // namespace
+
+int dos_save_way(const char *name, char *path, size_t path_size)
+{
+    std::string target = follow_links(resolve_path(name));
+    if (target.size() >= path_size) {
+        dos_error = DOS_PATH_NOT_FOUND;
+        return -1;
+    }
+    std::memcpy(path, target.c_str(), target.size() + 1);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0)
+        return DOS_SAVE_REPLACE; // a new file: what stands in its way shows at creation
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & 0222) || !may_write(target, W_OK)) {
+        dos_error = DOS_ACCESS_DENIED;
+        return -1;
+    }
+    if (st.st_nlink > 1 || !may_write(directory_of(target), W_OK | X_OK))
+        return DOS_SAVE_IN_PLACE;
+    return DOS_SAVE_REPLACE;
+}
+
+long dos_seek(int handle, long offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) {
+        dos_error = DOS_ACCESS_DENIED; // DOS: invalid function
+        return -1;
+    }
+    off_t at = lseek(handle, offset, whence[origin]);
+    if (at < 0) {
+        dos_error = dos_number(errno, "");
+        return -1;
+    }
+    return long(at);
+}
+
+int dos_truncate(int handle)
+{
+    for (;;) {
+        off_t at = lseek(handle, 0, SEEK_CUR);
+        if (at >= 0 && ftruncate(handle, at) == 0)
+            return 0;
+        int number = failure(0, "");
+        if (number && !retry_after(number))
+            return -1;
+    }
+}
+
+int dos_create_new(const char *name)
+{
+    return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_EXCL, 0);
+}
 
 void dos_resolve_name(const char *name, char *path, size_t path_size)
 {
@@ -368,6 +456,7 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
         int injected = fault_file_error_fires(FAULT_CREATE);
         int fd = injected ? -1 : mkostemp(attempt.data(), O_CLOEXEC);
         if (fd >= 0) {
+            keep_owner(fd, target);
             fchmod(fd, replacement_mode(target));
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
             return fd;

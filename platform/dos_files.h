@@ -67,6 +67,28 @@ int dos_commit(int handle);                         // 0 or -1
 int dos_replace(const char *from, const char *to);  // 0 or -1
 int dos_sync_directory(const char *name);           // 0 or -1
 
+// Moves the file position: `origin` 0 = from the start, 1 = from the
+// current position, 2 = from the end. The new position, or -1.
+long dos_seek(int handle, long offset, int origin);
+// The file ends at the current position (what a write of 0 bytes does on
+// DOS). 0 or -1.
+int dos_truncate(int handle);
+// Creates a file that must not exist yet (DOS_FILE_EXISTS when it does),
+// read/write permission.
+int dos_create_new(const char *name);
+
+// How a save can put a new configuration at `name`. Symbolic links are
+// followed: `path` gets the Linux path of the file a save must write (the
+// link stays as it is). -1 with DOS_ACCESS_DENIED when that file exists but
+// is not a regular file or may not be written (also a file with no write
+// permission for anyone, as a read-only file on DOS).
+enum DosSaveWay {
+    DOS_SAVE_REPLACE = 0,  // a new file beside it, renamed into place
+    DOS_SAVE_IN_PLACE = 1, // several hard links, or a directory that refuses
+                           // new files: the file itself must be rewritten
+};
+int dos_save_way(const char *name, char *path, size_t path_size);
+
 // The Linux path that a DOS-style name resolves to (backslashes turned into
 // slashes; an existing entry that differs only in letter case is used).
 void dos_resolve_name(const char *name, char *path, size_t path_size);

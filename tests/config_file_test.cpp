@@ -10,7 +10,9 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -247,7 +249,9 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     const Case cases[] = {
         {"SETUP", "SETUP.CFG", "SETUP.BAK", "SETUP.CFG"},
         {"SETUP.", "SETUP.", "SETUP.BAK", "SETUP."},
-        {"CFG.DIR\\SETUP", "CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "CFG.DIR\\SETUP"},
+        // Only the file-name part's period counts.
+        {"CFG.DIR\\SETUP", "CFG.DIR/SETUP.CFG", "CFG.DIR/SETUP.BAK", "CFG.DIR\\SETUP.CFG"},
+        {"sub\\..\\UP", "UP.CFG", "UP.BAK", "sub\\..\\UP.CFG"},
         {"sub/my.conf.x", "sub/my.conf.x", "sub/my.BAK", "sub/my.conf.x"},
         // Saved under the upper-case name the status window shows: the file
         // keeps the spelling it has on disk.
@@ -265,9 +269,156 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     }
     EXPECT_TRUE(reports.empty());
     // Backups lie beside their files and no temporary file is left.
-    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "SETUP.",
-                                                 "SETUP.BAK", "SETUP.CFG", "new.BAK", "new.cfg",
-                                                 "sub/my.BAK", "sub/my.conf.x"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
+                                                 "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG",
+                                                 "new.BAK", "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
+}
+
+// What a save must refuse, before anything changes: the file and the
+// current file name stay as they were.
+TEST_F(ConfigFile, SaveRefusesWhatIsNoWritableFile)
+{
+    strcpy(current_file_name, "BEFORE.CFG");
+    fs::create_directory("DIR.CFG");
+    ASSERT_EQ(mkfifo("PIPE.CFG", 0644), 0);
+    spill("RO.CFG", "read-only");
+    chmod("RO.CFG", 0444); // refused even for root, as DOS refuses a read-only file
+    ASSERT_EQ(symlink("/dev/null", "DEV.CFG"), 0);
+    struct Case {
+        const char *name;
+        const char *report;
+    };
+    const Case cases[] = {
+        {"DIR.CFG", "Unable to open DIR.CFG"},  {"PIPE", "Unable to open PIPE.CFG"},
+        {"RO", "Unable to open RO.CFG"},        {"DEV", "Unable to open DEV.CFG"},
+        {"   ", "Unable to open    .CFG"},      {"sub\\  .X", "Unable to open sub\\  .X"},
+        {"", "Unable to open .CFG"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        EXPECT_EQ(save_config(c.name), 0);
+        EXPECT_EQ(reports, (std::vector<Report>{{1, c.report}}));
+        EXPECT_STREQ(current_file_name, "BEFORE.CFG");
+    }
+    EXPECT_EQ(slurp("RO.CFG"), "read-only");
+    EXPECT_EQ(files(), std::vector<std::string>{"RO.CFG"});
+}
+
+// The file saved keeps what makes it the user's: mode, owner and group, the
+// symbolic link that names it, the hard links that share it.
+TEST_F(ConfigFile, SaveKeepsModeOwnerAndLinks)
+{
+    spill("MODE.CFG", "old mode");
+    chmod("MODE.CFG", 0640);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("MODE.CFG", 65534, 65534), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(stat("MODE.CFG", &before), 0);
+    ASSERT_EQ(save_config("MODE"), 1);
+    struct stat after;
+    ASSERT_EQ(stat("MODE.CFG", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(slurp("MODE.BAK"), "old mode");
+
+    fs::create_directory("real");
+    spill("real/target.cfg", "old target");
+    ASSERT_EQ(symlink("real/target.cfg", "LINK.CFG"), 0);
+    ASSERT_EQ(save_config("LINK"), 1);
+    EXPECT_TRUE(fs::is_symlink("LINK.CFG"));
+    EXPECT_EQ(slurp("real/target.cfg").size(), 6117u);
+    EXPECT_EQ(slurp("real/target.BAK"), "old target"); // beside the file, not the link
+    EXPECT_STREQ(current_file_name, "LINK");
+
+    spill("HARD.CFG", "old shared");
+    ASSERT_EQ(link("HARD.CFG", "OTHER.CFG"), 0);
+    ASSERT_EQ(save_config("HARD"), 1);
+    EXPECT_EQ(fs::hard_link_count("HARD.CFG"), 2u);
+    EXPECT_EQ(slurp("OTHER.CFG").size(), 6117u);
+    EXPECT_EQ(slurp("HARD.BAK"), "old shared"); // a copy: the links stay together
+    EXPECT_TRUE(reports.empty());
+}
+
+// Saved in place, any failure puts the old bytes back in the file itself;
+// an older backup stays as it was.
+TEST_F(ConfigFile, InPlaceFailureWritesTheOldBytesBack)
+{
+    spill("HARD.CFG", "old shared bytes");
+    ASSERT_EQ(link("HARD.CFG", "OTHER.CFG"), 0);
+    spill("HARD.BAK", "older");
+    struct Case {
+        const char *what;
+        int write;              // this logical write comes up short
+        FaultService service;   // or this service fails once
+    };
+    const Case cases[] = {
+        {"first record", 1, FAULT_OPEN}, {"a binding", 30, FAULT_OPEN},
+        {"end record", 60, FAULT_OPEN},  {"sync", 0, FAULT_COMMIT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        if (c.write)
+            fault_short_write_at(c.write, 1);
+        else
+            fault_file_error_at(c.service, 1, 31);
+        EXPECT_EQ(save_config("HARD"), 0);
+        fault_reset();
+        EXPECT_EQ(reports, std::vector<Report>{write_error});
+        EXPECT_EQ(slurp("OTHER.CFG"), "old shared bytes");
+        EXPECT_EQ(fs::hard_link_count("HARD.CFG"), 2u);
+        EXPECT_EQ(slurp("HARD.BAK"), "older");
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG"}));
+}
+
+// Runs `step` in a child process as an unprivileged user (uid and gid
+// 65534) when the tests run as root, as the user itself otherwise; returns
+// the child's exit code (the step's result).
+int as_unprivileged(int (*step)(void))
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+        _exit(step());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+// A directory the user may not write, holding a file the user may: saved in
+// place, without a backup; a file the user may not write is refused.
+TEST_F(ConfigFile, PermissionsOfAnOrdinaryUser)
+{
+    fs::permissions(directory, fs::perms::all);
+    fs::create_directory("ro");
+    spill("ro/X.CFG", "old bytes");
+    chmod("ro/X.CFG", 0666);
+    chmod("ro", 0555);
+    spill("MINE.CFG", "not yours");
+    chmod("MINE.CFG", 0644);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to stand for another user";
+    EXPECT_EQ(as_unprivileged([] {
+                  reports.clear();
+                  if (save_config("ro/X") != 1 || !reports.empty())
+                      return 1;
+                  if (save_config("MINE") != 0 ||
+                      reports != std::vector<Report>{{1, "Unable to open MINE.CFG"}})
+                      return 2;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(slurp("ro/X.CFG").size(), 6117u);
+    EXPECT_FALSE(fs::exists("ro/X.BAK"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 1);
+    EXPECT_EQ(slurp("MINE.CFG"), "not yours");
+    chmod("ro", 0755);
 }
 
 TEST_F(ConfigFile, OlderBackupStaysAndTheFileIsOverwritten)
