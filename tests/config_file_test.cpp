@@ -672,6 +672,76 @@ TEST_F(ConfigFile, PayloadLongerThanTheBufferIsAReadError)
     EXPECT_TRUE(reports.empty());
 }
 
+// A record the reader accepts can grow by what it is given (NULs, length
+// words); whatever loads must still save, and save the same the next time.
+TEST_F(ConfigFile, WhateverLoadsCanBeSaved)
+{
+    const std::string keys = std::string("\0\0\0\0\x0D\0", 6);
+    const size_t full = RECORD_PAYLOAD_MAX;
+    // A full help text whose lines lack their closing NULs.
+    std::string open_help = keys + std::string("L\0\0\1\0\0", 6);
+    open_help += std::string(2, '\0') + std::string(full - open_help.size() - 2, 'h');
+    put_u16(open_help.data() + 12, (unsigned)(full - 14));
+    // Well-formed and exactly full: it must come back byte for byte.
+    std::string exact = keys + std::string("L\0\0\1\0\0", 6) + std::string(2, '\0');
+    exact += std::string(full - exact.size() - 2, 'h') + std::string(2, '\0');
+    put_u16(exact.data() + 12, (unsigned)(full - 14));
+    // One-letter overrides filling the record, the last one cut short.
+    std::string overrides = "\0\0";
+    while (overrides.size() + 6 <= full)
+        overrides += std::string("\1\0\0\0p\0", 6);
+    overrides += std::string(full - overrides.size(), '\1');
+    put_u16(overrides.data(), (unsigned)(overrides.size() / 6 + 1));
+    struct Case {
+        const char *what;
+        std::string record;
+        bool cut; // the reader had to cut it to fit
+    };
+    const Case cases[] = {
+        {"label without NUL", rec(0x8A, keys + std::string(full - 6, 'l')), true},
+        {"help text without NULs", rec(0x8A, open_help), true},
+        {"exactly full", rec(0x8A, exact), false},
+        {"overrides", rec(0x88, overrides), true},
+    };
+    reader_note = record_note;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notes.clear();
+        reports.clear();
+        spill("FULL.CFG", header + c.record + end_record);
+        ASSERT_EQ(load_config("FULL"), 1);
+        bool cut = std::count_if(notes.begin(), notes.end(), [](const Note &n) {
+                       return std::get<2>(n).find("fit") != std::string::npos;
+                   }) == 1;
+        EXPECT_EQ(cut, c.cut);
+        ASSERT_EQ(save_config("ONCE.CFG"), 1);
+        ASSERT_EQ(load_config("ONCE.CFG"), 1);
+        ASSERT_EQ(save_config("TWICE.CFG"), 1);
+        EXPECT_EQ(slurp("TWICE.CFG"), slurp("ONCE.CFG"));
+        if (!c.cut) {
+            EXPECT_NE(slurp("ONCE.CFG").find(c.record), std::string::npos);
+        }
+        EXPECT_TRUE(reports.empty());
+    }
+    reader_note = nullptr;
+}
+
+// Bindings past what the 16-bit count holds: the load goes on with the
+// records behind them and the user is told once.
+TEST_F(ConfigFile, BindingsPastTheCountAreToldOnce)
+{
+    const std::string binding = rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15));
+    std::string bytes = header;
+    for (int i = 0; i < 32770; i++)
+        bytes += binding;
+    spill("MANY.CFG", bytes + rec(0x8B, std::string("after\0", 6)) + end_record);
+    EXPECT_EQ(load_config("MANY"), 1);
+    EXPECT_EQ(reports, std::vector<Report>{memory_shortage});
+    EXPECT_EQ(config.binding_count, 32767);
+    EXPECT_EQ(list_length(config.bindings), 32767);
+    EXPECT_STREQ(config.banner, "after");
+}
+
 TEST_F(ConfigFile, MemoryShortageWhileLoading)
 {
     ASSERT_EQ(save_config("GOOD"), 1);
