@@ -652,7 +652,8 @@ int write_config_records(int handle)
 {
     int saved = config_handle;
     config_handle = handle;
-    int written = write_records();
+    // Flushed here: the caller may sync or close the handle by other means.
+    int written = write_records() && dos_flush(handle) == 0;
     config_handle = saved;
     return written;
 }

@@ -33,6 +33,8 @@ enum DosError : uint16_t {
 
 // Error number of the last failing call.
 extern uint16_t dos_error;
+// Read and write system calls made so far (tests and benchmarks look).
+extern long dos_transfer_calls;
 
 enum DosOpenMode { DOS_READ = 0, DOS_WRITE = 1, DOS_READ_WRITE = 2 };
 
@@ -51,6 +53,13 @@ int dos_open_file(const char *name, int mode);
 int dos_read(int handle, void *buffer, uint16_t count);
 int dos_write(int handle, const void *buffer, uint16_t count);
 
+// Regular files are read ahead and written behind in a buffer: a write the
+// buffer takes reaches the file by the next flush. dos_flush writes what
+// the buffer holds; dos_commit and dos_close flush first. A flush that fails
+// fails the call that made it, and every later write, commit and close of
+// that handle, with the same DOS error, until dos_seek sets a new position
+// (as when a caller writes old bytes back). 0 or -1.
+int dos_flush(int handle);
 int dos_close(int handle);                     // 0 or -1
 int dos_exists(const char *name);              // 1 or 0; directories do not count
 // 0 or -1. When `to` exists the rename fails with DOS_ACCESS_DENIED, the

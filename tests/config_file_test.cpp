@@ -10,7 +10,9 @@
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <csignal>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -24,6 +26,7 @@
 #include "config/defaults.h"
 #include "config/lists.h"
 #include "config/text_copy.h"
+#include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
@@ -847,6 +850,47 @@ TEST_F(ConfigFile, FailuresAfterTheLastWriteKeepTheOldFile)
             expected.insert(expected.begin(), "SETUP.BAK");
         EXPECT_EQ(files(), expected);
     }
+}
+
+// Records go through the file layer's buffer: a load is a few reads and a
+// save a few writes, not one or two per record.
+TEST_F(ConfigFile, LoadAndSaveAreAFewSystemCalls)
+{
+    build_rich_configuration();
+    long calls = dos_transfer_calls;
+    ASSERT_EQ(save_config("A.CFG"), 1);
+    EXPECT_LE(dos_transfer_calls - calls, 2);
+    calls = dos_transfer_calls;
+    ASSERT_EQ(load_config("A.CFG"), 1);
+    EXPECT_LE(dos_transfer_calls - calls, 2);
+}
+
+// A full disk that only the flush of the buffer finds fails the save as any
+// short write does: the old file stays whole, whichever way it was saved.
+// The kernel's file-size limit, in a child process, stands in for the disk.
+TEST_F(ConfigFile, DiskFullFoundByTheBufferFailsTheSave)
+{
+    spill("SETUP.CFG", "old file");
+    spill("HARD.CFG", "old shared");
+    ASSERT_EQ(link("HARD.CFG", "OTHER.CFG"), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small = {3000, 3000};
+        setrlimit(RLIMIT_FSIZE, &small);
+        int failed = 0;
+        for (const char *name : {"SETUP", "HARD"}) {
+            reports.clear();
+            failed += save_config(name) == 0 && reports == std::vector<Report>{write_error};
+        }
+        _exit(failed == 2 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp("SETUP.CFG"), "old file");
+    EXPECT_EQ(slurp("OTHER.CFG"), "old shared");
+    EXPECT_EQ(files(), (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG", "SETUP.CFG"}));
 }
 
 TEST_F(ConfigFile, BindingTooBigForARecordFailsTheSave)
