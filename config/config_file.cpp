@@ -297,35 +297,51 @@ static void read_overrides(char *end)
         report_error(ERROR_NOTED, memory_shortage_text);
 }
 
-// A string of a binding in a near block; one that runs to the payload's end
-// without its NUL is given it.
-static char *take_binding_string(char **at, const char *end)
+// A text of a binding record in a new near or far block, scanned once (a
+// load of tens of thousands of bindings feels every extra pass): the text
+// with its terminators, or, when it does not end before `end`, the bytes up
+// to `end` given the NULs it lacks (the listener told so when `tell` is
+// set). Null when the heap has no room.
+static char *take_record_text(char **at, const char *end, int shape, int far, int tell = 1)
 {
-    if (text_measure_within(*at, end, SHAPE_STRING) < 0)
-        note(end, "missing NUL added");
-    return take_text(1, at, SHAPE_STRING, end);
+    long measure = text_measure_within(*at, end, shape);
+    size_t count = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
+    size_t extra = 0;
+    if (measure < 0) {
+        if (tell)
+            note(end, "missing NUL added");
+        extra = shape == SHAPE_STRING || count == 0 || (*at)[count - 1] == 0 ? 1 : 2;
+    }
+    char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
+    if (!block)
+        return nullptr;
+    memcpy(block, *at, count);
+    memset(block + count, 0, extra);
+    *at += count;
+    return block;
 }
 
 // A length-prefixed LineList. When no far block can be had the list stays
-// absent (take_text_far has told the user) and reading goes on behind its
-// bytes, so that they are not taken for the next field.
+// absent (the user is told) and reading goes on behind its bytes, so that
+// they are not taken for the next field. Bytes behind the list's end that
+// its length still covers are not kept: the writer would not write them.
 static char *take_line_list(char **at, const char *end)
 {
     size_t size = prefixed_size(*at, end);
     char *after = *at + size;
-    if (size < 2 || get_u16(*at) > size - 2) {
+    int runs_past = size < 2 || get_u16(*at) > size - 2;
+    if (runs_past)
         note(*at, "LineList runs past its record");
-    } else {
-        long measure = text_measure_within(*at + 2, after, SHAPE_LINE_LIST);
-        if (measure < 0)
-            note(after, "missing NUL added");
-        else if ((size_t)measure < size - 2)
-            note(*at + 2 + measure, "bytes behind a LineList's end dropped");
-    }
-    char *list = take_text_far(1, 1, at, SHAPE_LINE_LIST, end);
+    char *text = *at + (size < 2 ? size : 2);
+    char *list = take_record_text(&text, after, SHAPE_LINE_LIST, 1, !runs_past);
+    if (!list)
+        report_error(ERROR_NOTED, memory_shortage_text);
+    else if (text < after)
+        note(text, "bytes behind a LineList's end dropped");
     *at = after;
     return list;
 }
+
 static size_t binding_record_size(const KeyBinding *binding);
 
 // Shortens a text of `shape` so that it measures at most `keep` bytes (at
@@ -391,9 +407,9 @@ static void read_binding(char *end, LoadState *state)
     if (node) {
         node->flags = (FlagWord)take_number(&at, end, 4);
         node->keystroke = (KeyCode)take_number(&at, end, 2);
-        node->label = take_binding_string(&at, end);
+        node->label = take_record_text(&at, end, SHAPE_STRING, 0);
         if (node->label)
-            node->matchlist = take_binding_string(&at, end);
+            node->matchlist = take_record_text(&at, end, SHAPE_STRING, 0);
     }
     if (!node || !node->matchlist) {
         if (node)
@@ -405,7 +421,10 @@ static void read_binding(char *end, LoadState *state)
     node->command_set = take_line_list(&at, end);
     node->help_text = take_line_list(&at, end);
     note_unread(at, end);
-    fit_binding(node, end);
+    // What the reader adds (NULs, length words, missing number bytes) is a
+    // few bytes at most: only a record near the limit needs measuring.
+    if (end - payload > RECORD_PAYLOAD_MAX - 32)
+        fit_binding(node, end);
     append_binding(&state->binding_tail, node);
     state->bindings++;
 }
@@ -614,18 +633,38 @@ static size_t binding_record_size(const KeyBinding *binding)
            text_measure(binding->help_text, SHAPE_LINE_LIST);
 }
 
+// A text of known measure at the cursor; an absent one is the empty text.
+static void put_measured(char **at, const char *text, size_t measure)
+{
+    if (text)
+        memcpy(*at, text, measure);
+    else
+        memset(*at, 0, measure);
+    *at += measure;
+}
+
+// Each text is measured once: the measures decide whether the record fits
+// and how many bytes are copied.
 static int write_binding(const KeyBinding *binding)
 {
-    if (binding_record_size(binding) > (size_t)RECORD_PAYLOAD_MAX)
-        return 0; // the editors never make one; refuse rather than overrun
+    size_t label = text_measure(binding->label, SHAPE_STRING);
+    size_t matchlist = text_measure(binding->matchlist, SHAPE_STRING);
+    size_t commands = text_measure(binding->command_set, SHAPE_LINE_LIST);
+    size_t help = text_measure(binding->help_text, SHAPE_LINE_LIST);
+    if (6 + label + matchlist + 2 + commands + 2 + help > (size_t)RECORD_PAYLOAD_MAX)
+        return 0; // the editors never make one and the reader cuts one; refuse rather than overrun
     char *at = payload;
     put_u32(at, binding->flags);
     put_u16(at + 4, binding->keystroke);
     at += 6;
-    put_text(&at, SHAPE_STRING, binding->label);
-    put_text(&at, SHAPE_STRING, binding->matchlist);
-    put_text_far(1, &at, SHAPE_LINE_LIST, binding->command_set);
-    put_text_far(1, &at, SHAPE_LINE_LIST, binding->help_text);
+    put_measured(&at, binding->label, label);
+    put_measured(&at, binding->matchlist, matchlist);
+    put_u16(at, (unsigned)commands);
+    at += 2;
+    put_measured(&at, binding->command_set, commands);
+    put_u16(at, (unsigned)help);
+    at += 2;
+    put_measured(&at, binding->help_text, help);
     return write_record(REC_BINDING, at - payload);
 }
 

@@ -16,7 +16,8 @@
 #include "platform/faults.h"
 
 uint16_t dos_error = DOS_OK;
-long dos_transfer_calls;                              // read and write system calls made                          // DOS's "last error", read after a failure
+long dos_transfer_calls;                              // read and write system calls made
+int dos_sync_enabled = 1;                             // benchmarks turn syncing off to weigh it                          // DOS's "last error", read after a failure
 int (*critical_error_hook)(int dos_error_number) = nullptr; // the critical-error box, once installed
 
 namespace {
@@ -678,6 +679,8 @@ int dos_commit(int handle)
 {
     if (dos_flush(handle) < 0)
         return -1;
+    if (!dos_sync_enabled)
+        return 0;
     for (;;) {
         int injected = fault_file_error_fires(FAULT_COMMIT);
         if (!injected && fsync(handle) == 0)
@@ -705,6 +708,8 @@ int dos_replace(const char *from, const char *to)
 int dos_sync_directory(const char *name)
 {
     std::string dir = directory_of(resolve_path(name));
+    if (!dos_sync_enabled)
+        return 0;
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         dos_error = dos_number(errno, dir);

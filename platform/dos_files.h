@@ -35,6 +35,9 @@ enum DosError : uint16_t {
 extern uint16_t dos_error;
 // Read and write system calls made so far (tests and benchmarks look).
 extern long dos_transfer_calls;
+// 1 (always, in the program): dos_commit and dos_sync_directory force data
+// to the disk. The load/save benchmark sets 0 to show what syncing costs.
+extern int dos_sync_enabled;
 
 enum DosOpenMode { DOS_READ = 0, DOS_WRITE = 1, DOS_READ_WRITE = 2 };
 
