@@ -9,6 +9,14 @@
 // a LineList whose length runs past the payload ends there and is given its
 // closing NULs, and an entry count stops at the end of the payload. Every
 // file that the writer produces passes through these rules unchanged.
+// Whatever the reader accepts the writer can write back: a binding or an
+// override list that its mends made too long for one record is cut at load.
+// Each mend and refusal is told to reader_note. A load that fails changes
+// nothing; the lists it replaces are freed only once it has succeeded.
+//
+// The writer puts a new file in place of the old one by a rename, or, where
+// no rename can serve (several hard links, a directory that takes no new
+// file), rewrites the file itself with its old bytes kept to put back.
 #include "config/config_file.h"
 
 #include <cstring>
