@@ -15,9 +15,9 @@
 
 #include "platform/faults.h"
 
-uint16_t dos_error = DOS_OK;
+uint16_t dos_error = DOS_OK;                          // DOS's "last error", read after a failure
 long dos_transfer_calls;                              // read and write system calls made
-int dos_sync_enabled = 1;                             // benchmarks turn syncing off to weigh it                          // DOS's "last error", read after a failure
+int dos_sync_enabled = 1;                             // benchmarks turn syncing off to weigh it
 int (*critical_error_hook)(int dos_error_number) = nullptr; // the critical-error box, once installed
 
 namespace {
@@ -175,8 +175,8 @@ int failure(int injected, const std::string &path)
 // a write that the buffer takes is written by the next flush (before a read
 // or seek, and by dos_flush, dos_commit and dos_close), and a flush that
 // fails makes the call that triggered it fail with the DOS error, and every
-// later write, commit and close of that handle too, so no failure can be
-// missed before the file is synced and closed. Fault injection counts the
+// later write, commit and close of that handle too (until a seek), so no
+// failure can be missed before the file is synced and closed. Fault injection counts the
 // logical calls, not the system calls. Devices, FIFOs and handles that were
 // not opened here go straight to the system.
 
@@ -188,7 +188,7 @@ struct FileBuffer {
     size_t start;     // read-ahead: bytes [start, end) not yet read by the caller
     size_t end;
     size_t pending;   // write-behind: bytes [0, pending) not yet written
-    uint16_t failed;  // DOS error of a failed flush, reported until close
+    uint16_t failed;  // DOS error of a failed flush, reported until close or a seek
     uint8_t bytes[FILE_BUFFER_SIZE];
 };
 
