@@ -9,6 +9,14 @@
 // a LineList whose length runs past the payload ends there and is given its
 // closing NULs, and an entry count stops at the end of the payload. Every
 // file that the writer produces passes through these rules unchanged.
+// Whatever the reader accepts the writer can write back: a binding or an
+// override list that its mends made too long for one record is cut at load.
+// Each mend and refusal is told to reader_note. A load that fails changes
+// nothing; the lists it replaces are freed only once it has succeeded.
+//
+// The writer puts a new file in place of the old one by a rename, or, where
+// no rename can serve (several hard links, a directory that takes no new
+// file), rewrites the file itself with its old bytes kept to put back.
 #include "config/config_file.h"
 
 #include <cstring>
@@ -17,7 +25,9 @@
 #include "config/defaults.h"
 #include "config/lists.h"
 #include "config/text_copy.h"
+#include "platform/dos_exclusive.h"
 #include "platform/dos_files.h"
+#include "platform/memory.h"
 #include "shell/format_text.h"
 #include "shell/status.h"
 #include "toolkit/error_report.h"
@@ -34,13 +44,28 @@ static char *const payload = record_buffer + RECORD_HEADER_SIZE;
 constexpr size_t NAME_MAX_CHARS = 75;
 constexpr size_t MESSAGE_NAME_CHARS = 25;
 constexpr int16_t BINDING_COUNT_MAX = 32767;
+// A Linux path that a save writes to (a symbolic link's target may be
+// longer than any name the user types).
+constexpr size_t SAVE_PATH_SIZE = 512;
 
 static const char memory_shortage_text[] = "Memory shortage, update ignored";
 
+// The file-name part of a name: what follows its last separator.
+static const char *file_name_part(const char *name)
+{
+    const char *part = name;
+    for (const char *c = name; *c; c++)
+        if (*c == '\\' || *c == '/' || *c == ':')
+            part = c + 1;
+    return part;
+}
+
+// Only the file-name part decides whether ".CFG" is added: a period in a
+// directory part ("..\\PARENT", "CFG.DIR\\SETUP") does not count.
 int complete_file_name(char *out, const char *name)
 {
     size_t length = strlen(name);
-    int add_extension = strchr(name, '.') == nullptr;
+    int add_extension = strchr(file_name_part(name), '.') == nullptr;
     if (length + (add_extension ? 4 : 0) > NAME_MAX_CHARS)
         return 0;
     memcpy(out, name, length + 1);
@@ -62,22 +87,40 @@ static void report_unable_to_open(const char *name)
     report_error(ERROR_NOTED, text);
 }
 
+// ---- reading ----
+
+static char opened_name[FILE_NAME_SIZE]; // completed name of the file being read
+static long read_offset;                 // file offset of the next byte read_exact reads
+static int record_index;                 // the record being read, 0 = first
+static long payload_offset;              // file offset of its payload
+
+// Tells the listener, if any, what the reader did at `offset` of the file.
+static void note_at(long offset, const char *what)
+{
+    if (reader_note)
+        reader_note(record_index, offset, what);
+}
+
+// As note_at, for a byte of the payload in the record buffer.
+static void note(const char *at, const char *what)
+{
+    note_at(payload_offset + (at - payload), what);
+}
+
 int open_config(const char *name)
 {
-    char completed[FILE_NAME_SIZE];
     // A name too long to keep is refused rather than cut: a cut name would
     // open some other file.
-    if (!complete_file_name(completed, name)) {
+    if (!complete_file_name(opened_name, name)) {
         report_unable_to_open(name);
         return 0;
     }
-    config_handle = dos_open(completed, DOS_READ);
+    config_handle = dos_open_file(opened_name, DOS_READ);
     if (config_handle < 0) {
-        report_unable_to_open(completed);
+        report_unable_to_open(opened_name);
         return 0;
     }
-    strcpy(current_file_name, completed);
-    status_refresh(STATUS_FILE);
+    read_offset = 0;
     return 1;
 }
 
@@ -85,23 +128,29 @@ int read_exact(uint16_t count, char *buffer)
 {
     if (count == 0)
         return 1;
-    if (dos_read(config_handle, buffer, count) == count)
+    int got = dos_read(config_handle, buffer, count);
+    if (got == count) {
+        read_offset += count;
         return 1;
+    }
+    note_at(read_offset + (got > 0 ? got : 0),
+            got < 0 ? "read error" : "file ends before end record");
     report_error(ERROR_NOTED, "Cfg read error");
     return 0;
 }
-
-// ---- reading ----
 
 // Where the records of one load put their bindings.
 struct LoadState {
     KeyBinding **binding_tail; // next-field of the last binding read
     int16_t bindings;          // bindings read so far
+    int overflow_reported;     // the user heard that bindings were left out
 };
 
 // A little-endian number of `bytes` bytes; bytes past `end` read as 0.
 static unsigned long take_number(char **at, const char *end, int bytes)
 {
+    if (end - *at < bytes)
+        note(*at, "number cut short, missing bytes read as 0");
     unsigned long value = 0;
     for (int i = 0; i < bytes && *at < end; i++, (*at)++)
         value |= (unsigned long)(unsigned char)**at << (8 * i);
@@ -115,11 +164,22 @@ static void copy_string_field(char *field, size_t size, char **at, const char *e
     long measure = text_measure_within(*at, end, SHAPE_STRING);
     size_t occupied = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
     size_t chars = measure < 0 ? occupied : occupied - 1;
-    if (chars > size - 1)
+    if (measure < 0)
+        note(end, "missing NUL added");
+    if (chars > size - 1) {
+        note(*at + size - 1, "string cut to its field");
         chars = size - 1;
+    }
     memcpy(field, *at, chars);
     field[chars] = 0;
     *at += occupied;
+}
+
+// Bytes that a record leaves unread behind its last field.
+static void note_unread(const char *at, const char *end)
+{
+    if (at < end)
+        note(at, "bytes after the last field ignored");
 }
 
 // Fields that a record overwrites from their start, byte for byte.
@@ -144,13 +204,19 @@ static const FixedField fixed_fields[] = {
 
 // A slot that a record left without a NUL ends at its last byte, so that no
 // string runs into the next slot or field.
-static void terminate_slots(const FixedField *fixed)
+static void terminate_slots(const FixedField *fixed, unsigned length)
 {
     if (!fixed->slot_size)
         return;
     for (size_t at = 0; at < fixed->size; at += fixed->slot_size)
-        if (!memchr(fixed->field + at, 0, fixed->slot_size))
-            fixed->field[at + fixed->slot_size - 1] = 0;
+        if (!memchr(fixed->field + at, 0, fixed->slot_size)) {
+            size_t last = at + fixed->slot_size - 1;
+            fixed->field[last] = 0;
+            if (last < length)
+                note(payload + last, "string cut to its field");
+            else
+                note(payload + length, "string left without its NUL, cut to its field");
+        }
 }
 
 static int read_fixed(uint8_t type, unsigned length)
@@ -158,11 +224,20 @@ static int read_fixed(uint8_t type, unsigned length)
     for (const FixedField &fixed : fixed_fields) {
         if (fixed.type != type)
             continue;
+        if (length > fixed.size)
+            note(payload + fixed.size, "record longer than its field, cut");
         memcpy(fixed.field, payload, length < fixed.size ? length : fixed.size);
-        terminate_slots(&fixed);
+        terminate_slots(&fixed, length);
         return 1;
     }
     return 0;
+}
+
+static void read_string_record(char *field, size_t size, char *end)
+{
+    char *at = payload;
+    copy_string_field(field, size, &at, end);
+    note_unread(at, end);
 }
 
 static void read_default_command(char *end)
@@ -170,6 +245,7 @@ static void read_default_command(char *end)
     char *at = payload;
     config.default_command_flags = (FlagWord)take_number(&at, end, 4);
     copy_string_field(config.default_command, sizeof config.default_command, &at, end);
+    note_unread(at, end);
 }
 
 static void free_overrides(void)
@@ -181,67 +257,183 @@ static void free_overrides(void)
     config.override_count = 0;
 }
 
-// A new override list; entries that find no node are dropped, and the user
-// hears of it once.
+// Bytes an override takes in a written record.
+static size_t override_size(const CommandOverride *entry)
+{
+    return 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+}
+
+// A new override list, in place of that of an earlier record of the same
+// file (the list from before the load is kept by load_config). Entries that
+// find no node are dropped, and the user hears of it once. The list is cut
+// where the writer could not fit it in one record: what loads must save.
 static void read_overrides(char *end)
 {
     free_overrides();
     char *at = payload;
     long count = (int16_t)take_number(&at, end, 2);
+    if (count < 0)
+        note(payload, "negative entry count read as 0");
     CommandOverride **tail = &config.overrides;
+    size_t record_size = 2;
     int short_of_memory = 0;
-    for (long i = 0; i < count && at < end; i++) {
+    long i = 0;
+    for (; i < count && at < end; i++) {
+        char *entry_at = at;
         CommandOverride *node = new_override();
         CommandOverride dropped;
         CommandOverride *entry = node ? node : &dropped;
         entry->flags = (FlagWord)take_number(&at, end, 4);
         copy_string_field(entry->program_name, sizeof entry->program_name, &at, end);
+        if (node && record_size + override_size(node) > (size_t)RECORD_PAYLOAD_MAX) {
+            note(entry_at, "override dropped: the list would not fit its record");
+            free_override(node);
+            continue;
+        }
         if (!node) {
+            note(entry_at, "override dropped: no memory");
             short_of_memory = 1;
             continue;
         }
+        record_size += override_size(node);
         append_override(&tail, node);
         config.override_count++;
     }
+    if (i < count)
+        note(end, "entry count runs past its record");
+    note_unread(at, end);
     if (short_of_memory)
         report_error(ERROR_NOTED, memory_shortage_text);
 }
 
+// A text of a binding record in a new near or far block, scanned once (a
+// load of tens of thousands of bindings feels every extra pass): the text
+// with its terminators, or, when it does not end before `end`, the bytes up
+// to `end` given the NULs it lacks (the listener told so when `tell` is
+// set). Null when the heap has no room.
+static char *take_record_text(char **at, const char *end, int shape, int far, int tell = 1)
+{
+    long measure = text_measure_within(*at, end, shape);
+    size_t count = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
+    size_t extra = 0;
+    if (measure < 0) {
+        if (tell)
+            note(end, "missing NUL added");
+        extra = shape == SHAPE_STRING || count == 0 || (*at)[count - 1] == 0 ? 1 : 2;
+    }
+    char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
+    if (!block)
+        return nullptr;
+    memcpy(block, *at, count);
+    memset(block + count, 0, extra);
+    *at += count;
+    return block;
+}
+
 // A length-prefixed LineList. When no far block can be had the list stays
-// absent (take_text_far has told the user) and reading goes on behind its
-// bytes, so that they are not taken for the next field.
+// absent (the user is told) and reading goes on behind its bytes, so that
+// they are not taken for the next field. Bytes behind the list's end that
+// its length still covers are not kept: the writer would not write them.
 static char *take_line_list(char **at, const char *end)
 {
-    char *after = *at + prefixed_size(*at, end);
-    char *list = take_text_far(1, 1, at, SHAPE_LINE_LIST, end);
+    size_t size = prefixed_size(*at, end);
+    char *after = *at + size;
+    int runs_past = size < 2 || get_u16(*at) > size - 2;
+    if (runs_past)
+        note(*at, "LineList runs past its record");
+    char *text = *at + (size < 2 ? size : 2);
+    char *list = take_record_text(&text, after, SHAPE_LINE_LIST, 1, !runs_past);
+    if (!list)
+        report_error(ERROR_NOTED, memory_shortage_text);
+    else if (text < after)
+        note(text, "bytes behind a LineList's end dropped");
     *at = after;
     return list;
 }
 
+static size_t binding_record_size(const KeyBinding *binding);
+
+// Shortens a text of `shape` so that it measures at most `keep` bytes (at
+// least 1); returns the bytes it gave up.
+static size_t cut_text(char *text, int shape, size_t keep)
+{
+    size_t measure = text_measure(text, shape);
+    if (!text || measure <= keep)
+        return 0;
+    text[keep - 1] = 0;
+    if (shape == SHAPE_LINE_LIST && keep >= 2)
+        text[keep - 2] = 0;
+    return measure - text_measure(text, shape);
+}
+
+// A record the reader accepted can grow by the NULs and length words it was
+// given, and then no longer fit the record buffer that the writer builds it
+// in. Such a binding is cut at load, help text first, then the command set,
+// the matchlist and the label, so that whatever loads can be saved.
+static void fit_binding(KeyBinding *node, const char *end)
+{
+    size_t size = binding_record_size(node);
+    if (size <= (size_t)RECORD_PAYLOAD_MAX)
+        return;
+    note(end, "binding cut to fit a record");
+    size_t excess = size - RECORD_PAYLOAD_MAX;
+    struct Text {
+        char *text;
+        int shape;
+    } texts[] = {{node->help_text, SHAPE_LINE_LIST}, {node->command_set, SHAPE_LINE_LIST},
+                 {node->matchlist, SHAPE_STRING}, {node->label, SHAPE_STRING}};
+    for (const Text &t : texts) {
+        size_t measure = text_measure(t.text, t.shape);
+        if (excess == 0 || measure <= 1)
+            continue;
+        size_t keep = measure > excess + 1 ? measure - excess : 1;
+        size_t given = cut_text(t.text, t.shape, keep);
+        excess = given < excess ? excess - given : 0;
+    }
+}
+
+static void drop_binding(LoadState *state, const char *what)
+{
+    note(payload, what);
+    if (state->overflow_reported)
+        return;
+    state->overflow_reported = 1;
+    report_error(ERROR_NOTED, memory_shortage_text);
+}
+
 // One binding at the tail of the list. Without a node or a block for its
 // label or matchlist the rest of the record cannot be placed: the binding is
-// dropped with a notice.
+// dropped with a notice. So are bindings past what the 16-bit count holds;
+// the load goes on and the user hears of it once.
 static void read_binding(char *end, LoadState *state)
 {
-    if (state->bindings == BINDING_COUNT_MAX)
-        return; // beyond what the 16-bit count can hold
+    if (state->bindings == BINDING_COUNT_MAX) {
+        drop_binding(state, "binding dropped: more than 32,767");
+        return;
+    }
     char *at = payload;
     KeyBinding *node = new_binding();
     if (node) {
         node->flags = (FlagWord)take_number(&at, end, 4);
         node->keystroke = (KeyCode)take_number(&at, end, 2);
-        node->label = take_text(1, &at, SHAPE_STRING, end);
+        node->label = take_record_text(&at, end, SHAPE_STRING, 0);
         if (node->label)
-            node->matchlist = take_text(1, &at, SHAPE_STRING, end);
+            node->matchlist = take_record_text(&at, end, SHAPE_STRING, 0);
     }
     if (!node || !node->matchlist) {
         if (node)
             free_binding(node);
+        note(payload, "binding dropped: no memory");
         report_error(ERROR_NOTED, memory_shortage_text);
         return;
     }
     node->command_set = take_line_list(&at, end);
     node->help_text = take_line_list(&at, end);
+    note_unread(at, end);
+    // What the reader adds (NULs, length words, missing number bytes) is a
+    // few bytes at most: only a record near the limit needs measuring.
+    if (end - payload > RECORD_PAYLOAD_MAX - 32)
+        fit_binding(node, end);
     append_binding(&state->binding_tail, node);
     state->bindings++;
 }
@@ -250,12 +442,11 @@ static void read_binding(char *end, LoadState *state)
 static int apply_record(uint8_t type, unsigned length, LoadState *state)
 {
     char *end = payload + length;
-    char *at = payload;
     switch (type) {
     case REC_HEADER:
         return 1; // its content is not checked
     case REC_STARTUP_ARGS:
-        copy_string_field(config.startup_args, sizeof config.startup_args, &at, end);
+        read_string_record(config.startup_args, sizeof config.startup_args, end);
         return 1;
     case REC_DEFAULT_COMMAND:
         read_default_command(end);
@@ -271,15 +462,66 @@ static int apply_record(uint8_t type, unsigned length, LoadState *state)
     }
 }
 
+// What a load may change, taken before it begins so that a failed load can
+// put everything back: the fields with the heads of the two lists, and the
+// quick-line block. The old lists stay allocated until the load succeeded.
+static Configuration before_load;
+static uint8_t quick_lines_before_load[QUICK_LINES_SIZE];
+
+static void take_snapshot(void)
+{
+    before_load = config;
+    memcpy(quick_lines_before_load, quick_lines, sizeof quick_lines);
+    config.overrides = nullptr;
+    config.override_count = 0;
+    config.bindings = nullptr;
+    config.binding_count = 0;
+}
+
+// The load failed: its lists go, the configuration as it was comes back.
+static void put_snapshot_back(void)
+{
+    free_lists();
+    config = before_load;
+    memcpy(quick_lines, quick_lines_before_load, sizeof quick_lines);
+}
+
+// The load succeeded: the lists it replaced go.
+static void drop_snapshot(void)
+{
+    Configuration loaded = config;
+    config.overrides = before_load.overrides;
+    config.bindings = before_load.bindings;
+    free_lists();
+    config.overrides = loaded.overrides;
+    config.override_count = loaded.override_count;
+    config.bindings = loaded.bindings;
+    config.binding_count = loaded.binding_count;
+}
+
+static void note_unknown_type(uint8_t type)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    char text[] = "unknown record type 0x..";
+    text[sizeof text - 3] = digits[type >> 4];
+    text[sizeof text - 2] = digits[type & 15];
+    note_at(payload_offset - RECORD_HEADER_SIZE, text);
+}
+
 // Reads records up to the end record: 1, or 0 after a reported failure.
+// A record of a type the format does not know ends the program; the
+// configuration as it was before the load is put back first, so that what
+// the fatal report keeps of the user's work is that and not half a file.
 static int read_records(void)
 {
-    LoadState state = {&config.bindings, 0};
-    for (;;) {
+    LoadState state = {&config.bindings, 0, 0};
+    for (record_index = 0;; record_index++) {
+        payload_offset = read_offset + RECORD_HEADER_SIZE;
         if (!read_exact(RECORD_HEADER_SIZE, record_buffer))
             return 0;
         unsigned length = get_u16(record_buffer + 1);
         if (length > (unsigned)RECORD_PAYLOAD_MAX) {
+            note_at(payload_offset - 2, "record too long");
             report_error(ERROR_NOTED, "Cfg read error");
             return 0;
         }
@@ -289,6 +531,10 @@ static int read_records(void)
         if (type == REC_END)
             break;
         if (!apply_record(type, length, &state)) {
+            note_unknown_type(type);
+            dos_close(config_handle);
+            config_handle = -1;
+            put_snapshot_back();
             report_error(ERROR_FATAL, "Cfg file format error"); // ends the program
             return 0;
         }
@@ -297,18 +543,25 @@ static int read_records(void)
     return 1;
 }
 
+// A load that fails in any way leaves the configuration, the current file
+// name and changes_made as they were before it began.
 int load_config(const char *name)
 {
-    free_lists();
+    take_snapshot();
     int result = 0;
     if (open_config(name)) {
         result = read_records();
         dos_close(config_handle);
         config_handle = -1;
     }
-    if (!result)
-        set_defaults();
-    return result;
+    if (!result) {
+        put_snapshot_back();
+        return 0;
+    }
+    drop_snapshot();
+    strcpy(current_file_name, opened_name);
+    status_refresh(STATUS_FILE);
+    return 1;
 }
 
 // ---- writing ----
@@ -389,18 +642,38 @@ static size_t binding_record_size(const KeyBinding *binding)
            text_measure(binding->help_text, SHAPE_LINE_LIST);
 }
 
+// A text of known measure at the cursor; an absent one is the empty text.
+static void put_measured(char **at, const char *text, size_t measure)
+{
+    if (text)
+        memcpy(*at, text, measure);
+    else
+        memset(*at, 0, measure);
+    *at += measure;
+}
+
+// Each text is measured once: the measures decide whether the record fits
+// and how many bytes are copied.
 static int write_binding(const KeyBinding *binding)
 {
-    if (binding_record_size(binding) > (size_t)RECORD_PAYLOAD_MAX)
-        return 0; // the editors never make one; refuse rather than overrun
+    size_t label = text_measure(binding->label, SHAPE_STRING);
+    size_t matchlist = text_measure(binding->matchlist, SHAPE_STRING);
+    size_t commands = text_measure(binding->command_set, SHAPE_LINE_LIST);
+    size_t help = text_measure(binding->help_text, SHAPE_LINE_LIST);
+    if (6 + label + matchlist + 2 + commands + 2 + help > (size_t)RECORD_PAYLOAD_MAX)
+        return 0; // the editors never make one and the reader cuts one; refuse rather than overrun
     char *at = payload;
     put_u32(at, binding->flags);
     put_u16(at + 4, binding->keystroke);
     at += 6;
-    put_text(&at, SHAPE_STRING, binding->label);
-    put_text(&at, SHAPE_STRING, binding->matchlist);
-    put_text_far(1, &at, SHAPE_LINE_LIST, binding->command_set);
-    put_text_far(1, &at, SHAPE_LINE_LIST, binding->help_text);
+    put_measured(&at, binding->label, label);
+    put_measured(&at, binding->matchlist, matchlist);
+    put_u16(at, (unsigned)commands);
+    at += 2;
+    put_measured(&at, binding->command_set, commands);
+    put_u16(at, (unsigned)help);
+    at += 2;
+    put_measured(&at, binding->help_text, help);
     return write_record(REC_BINDING, at - payload);
 }
 
@@ -427,7 +700,8 @@ int write_config_records(int handle)
 {
     int saved = config_handle;
     config_handle = handle;
-    int written = write_records();
+    // Flushed here: the caller may sync or close the handle by other means.
+    int written = write_records() && dos_flush(handle) == 0;
     config_handle = saved;
     return written;
 }
@@ -438,35 +712,32 @@ int write_config_records(int handle)
 static void backup_name(char *out, const char *name)
 {
     strcpy(out, name);
-    char *part = out;
-    for (char *c = out; *c; c++)
-        if (*c == '\\' || *c == '/')
-            part = c + 1;
+    char *part = out + (file_name_part(name) - name);
     char *dot = strchr(part, '.');
     strcpy(dot ? dot : part + strlen(part), ".BAK");
 }
 
 int make_backup(const char *name)
 {
-    char backup[FILE_NAME_SIZE + 4];
-    if (strlen(name) >= FILE_NAME_SIZE || !dos_exists(name))
+    char backup[SAVE_PATH_SIZE + 4];
+    if (strlen(name) >= SAVE_PATH_SIZE || !dos_exists(name))
         return 0;
     backup_name(backup, name);
     // DOS refuses to rename over an existing file: an older backup stays.
     return dos_rename(name, backup) == 0;
 }
 
-// Puts the finished temporary file in place of `completed`, backing the old
+// Puts the finished temporary file in place of `target`, backing the old
 // file up first. If the final rename fails, the backup goes back.
-static int put_in_place(const char *temp, const char *completed)
+static int put_in_place(const char *temp, const char *target)
 {
-    int backed_up = make_backup(completed);
-    if (dos_replace(temp, completed) == 0)
+    int backed_up = make_backup(target);
+    if (dos_replace(temp, target) == 0)
         return 1;
     if (backed_up) {
-        char backup[FILE_NAME_SIZE + 4];
-        backup_name(backup, completed);
-        dos_rename(backup, completed);
+        char backup[SAVE_PATH_SIZE + 4];
+        backup_name(backup, target);
+        dos_rename(backup, target);
     }
     return 0;
 }
@@ -483,50 +754,152 @@ static void existing_spelling(char *completed)
     strcpy(completed, found);
 }
 
-// A name whose file-name part is empty or only an extension (".CFG", from an
-// empty prompt) names no file on DOS; here it would make a hidden file that
-// the user never sees again.
+// A name whose file-name part is empty, only an extension (".CFG", from an
+// empty prompt) or only spaces names no file on DOS; here it would make a
+// file that the user never sees again or can hardly name.
 static int names_a_file(const char *completed)
 {
-    const char *part = completed;
-    for (const char *c = completed; *c; c++)
-        if (*c == '\\' || *c == '/' || *c == ':')
-            part = c + 1;
-    return *part != 0 && *part != '.';
+    const char *part = file_name_part(completed);
+    for (; *part && *part != '.'; part++)
+        if (*part != ' ')
+            return 1;
+    return 0;
 }
 
-// The whole file is written to a new file beside the old one and only then
-// put in its place, so a failure at any point leaves the old file as it was.
-int save_config(const char *name)
+// The rename way: the whole file is written to a new file beside the old
+// one and only then put in its place, so a failure at any point leaves the
+// old file as it was.
+static int save_by_rename(const char *target, const char *name)
 {
-    char completed[FILE_NAME_SIZE];
-    char temp[512];
-    if (!complete_file_name(completed, name)) {
-        report_unable_to_open(name);
-        return 0;
-    }
-    existing_spelling(completed);
-    if (!names_a_file(completed)) {
-        report_unable_to_open(completed);
-        return 0;
-    }
-    config_handle = dos_create_beside(completed, temp, sizeof temp);
-    if (config_handle < 0) {
-        report_unable_to_open(completed);
-        return 0;
-    }
+    char temp[SAVE_PATH_SIZE + 32];
+    config_handle = dos_create_beside(target, temp, sizeof temp);
+    if (config_handle < 0)
+        return -1;
     strcpy(current_file_name, name);
     status_refresh(STATUS_FILE);
     int written = write_records() && dos_commit(config_handle) == 0;
     int closed = dos_close(config_handle) == 0;
     config_handle = -1;
-    if (!written || !closed || !put_in_place(temp, completed)) {
+    if (!written || !closed || !put_in_place(temp, target)) {
         dos_delete(temp);
-        report_error(ERROR_NOTED, "Write error");
         return 0;
     }
     // The file is complete and in place; a directory that cannot be
     // flushed is no reason to tell the user the save failed.
-    dos_sync_directory(completed);
+    dos_sync_directory(target);
     return 1;
+}
+
+// Old bytes of a file rewritten in place, kept to put back.
+struct OldBytes {
+    char *bytes; // far block
+    long size;
+};
+
+static int read_old_bytes(int handle, OldBytes *old)
+{
+    old->size = dos_seek(handle, 0, 2);
+    if (old->size < 0 || dos_seek(handle, 0, 0) != 0)
+        return 0;
+    old->bytes = (char *)far_alloc((size_t)old->size);
+    if (!old->bytes)
+        return 0;
+    for (long at = 0; at < old->size;) {
+        long chunk = old->size - at < 32768 ? old->size - at : 32768;
+        if (dos_read(handle, old->bytes + at, (uint16_t)chunk) != chunk)
+            return 0;
+        at += chunk;
+    }
+    return 1;
+}
+
+static int write_bytes(int handle, const char *bytes, long size)
+{
+    for (long at = 0; at < size;) {
+        long chunk = size - at < 32768 ? size - at : 32768;
+        if (dos_write(handle, bytes + at, (uint16_t)chunk) != chunk)
+            return 0;
+        at += chunk;
+    }
+    return 1;
+}
+
+// The old bytes as the backup, where the directory takes a new file and no
+// backup exists yet; a backup that cannot be completed is removed.
+static void backup_old_bytes(const char *target, const OldBytes *old)
+{
+    char backup[SAVE_PATH_SIZE + 4];
+    backup_name(backup, target);
+    // Owner-only, whatever the file's own bits: a backup never shows more
+    // than the file did.
+    int handle = dos_create_new(backup, 0600);
+    if (handle < 0)
+        return;
+    int made = write_bytes(handle, old->bytes, old->size) && dos_commit(handle) == 0;
+    if (dos_close(handle) != 0 || !made)
+        dos_delete(backup);
+}
+
+// From the start of the file: `size` bytes, the file cut behind them, synced.
+static int rewrite(int handle, const char *bytes, long size)
+{
+    return dos_seek(handle, 0, 0) == 0 && write_bytes(handle, bytes, size) &&
+           dos_truncate(handle) == 0 && dos_commit(handle) == 0;
+}
+
+// The in-place way, for a file with several hard links or in a directory
+// that refuses new files: the file itself is rewritten and synced, its old
+// bytes kept in memory (and as the backup where the directory allows) and
+// written back should anything fail.
+static int save_in_place(const char *target, const char *name)
+{
+    OldBytes old = {nullptr, 0};
+    config_handle = dos_open_file(target, DOS_READ_WRITE);
+    if (config_handle < 0)
+        return -1;
+    if (!read_old_bytes(config_handle, &old)) {
+        dos_close(config_handle);
+        config_handle = -1;
+        if (old.bytes)
+            far_free(old.bytes);
+        return -1;
+    }
+    backup_old_bytes(target, &old);
+    strcpy(current_file_name, name);
+    status_refresh(STATUS_FILE);
+    int written = dos_seek(config_handle, 0, 0) == 0 && write_records() &&
+                  dos_truncate(config_handle) == 0 && dos_commit(config_handle) == 0;
+    if (!written)
+        rewrite(config_handle, old.bytes, old.size);
+    // Once the commit succeeded the new bytes are on the disk: a failing
+    // close cannot take them back.
+    dos_close(config_handle);
+    config_handle = -1;
+    far_free(old.bytes);
+    return written;
+}
+
+// 1 when the configuration is saved. The file to write is found first: a
+// name that is no file, a directory, a device or a file the user may not
+// write is refused with "Unable to open" before anything changes.
+int save_config(const char *name)
+{
+    char completed[FILE_NAME_SIZE];
+    char target[SAVE_PATH_SIZE];
+    if (!complete_file_name(completed, name)) {
+        report_unable_to_open(name);
+        return 0;
+    }
+    existing_spelling(completed);
+    int way = names_a_file(completed) ? dos_save_way(completed, target, sizeof target) : -1;
+    int saved = -1;
+    if (way == DOS_SAVE_REPLACE)
+        saved = save_by_rename(target, name);
+    else if (way == DOS_SAVE_IN_PLACE)
+        saved = save_in_place(target, name);
+    if (saved < 0)
+        report_unable_to_open(completed);
+    else if (!saved)
+        report_error(ERROR_NOTED, "Write error");
+    return saved == 1;
 }

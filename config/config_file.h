@@ -29,8 +29,10 @@ enum RecordType : uint8_t {
 // The key-binding editors borrow the payload area while no file is open.
 extern char record_buffer[RECORD_BUFFER_SIZE];
 
-// 1 when the whole file was read up to its end record; after 0 the
-// configuration holds the defaults (startup_args and quick_lines aside).
+// 1 when the whole file was read up to its end record; then the completed
+// name is the current file name. After 0 (the file cannot be opened, is not
+// a regular file, or a read fails) the configuration, current_file_name and
+// changes_made are exactly as they were before the call.
 int load_config(const char *name);
 // 1 when every record was written and the new file is in place, else 0.
 int save_config(const char *name);
@@ -48,7 +50,8 @@ int write_config_records(int handle);
 extern void (*reader_note)(int record, long offset, const char *what);
 
 // Opens the configuration file for reading (name completed with ".CFG");
-// reports "Unable to open %s" on failure. 1 or 0.
+// reports "Unable to open %s" on failure, also for anything but a regular
+// file. 1 or 0. The name becomes current only when the load succeeds.
 int open_config(const char *name);
 // Reads exactly `count` bytes of the open file; reports "Cfg read error"
 // and returns 0 when fewer arrive.

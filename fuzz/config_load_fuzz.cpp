@@ -1,5 +1,12 @@
-// Arbitrary bytes as a configuration file. Whatever loads must save to a
-// file that loads and saves to the very same bytes again.
+// Arbitrary bytes as a configuration file. Invariants: whatever loads must
+// save (the reader cuts what the writer could not fit in a record), to a
+// file that loads and saves to the very same bytes again; a load that fails
+// leaves the configuration and the current file name as they were.
+//
+// Limits: the largest record (3 header bytes and RECORD_PAYLOAD_MAX payload
+// bytes) with a header and an end record is 11,109 bytes, so inputs must
+// reach at least that: fuzz/config_load_fuzz.options sets max_len to 16,384,
+// and the corpus holds a full-size record (full_record.cfg).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +36,7 @@ std::string work_directory; // scratch files live here, in memory where possible
 // The scratch directory goes when the fuzzer ends.
 void remove_work_directory(void)
 {
-    for (const char *name : {"/IN.CFG", "/ONCE.CFG", "/TWICE.CFG"})
+    for (const char *name : {"/IN.CFG", "/ONCE.CFG", "/TWICE.CFG", "/BEFORE.CFG"})
         unlink((work_directory + name).c_str());
     rmdir(work_directory.c_str());
 }
@@ -101,6 +108,7 @@ void reset_configuration(void)
     free_lists();
     memset(&config, 0, sizeof config);
     memset(quick_lines, 0, sizeof quick_lines);
+    current_file_name[0] = 0;
     set_defaults();
 }
 
@@ -122,9 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string input = work_directory + "/IN.CFG";
     const std::string once = work_directory + "/ONCE.CFG";
     const std::string twice = work_directory + "/TWICE.CFG";
+    static std::string before; // the fresh program's configuration, as saved
+    if (before.empty()) {
+        reset_configuration();
+        save_or_die(work_directory + "/BEFORE.CFG");
+        before = read_all(work_directory + "/BEFORE.CFG");
+    }
     reset_configuration();
     write_all(input, data, size);
-    if (load_config(input.c_str())) {
+    if (!load_config(input.c_str())) {
+        if (current_file_name[0])
+            abort();
+        save_or_die(once);
+        if (read_all(once) != before)
+            abort();
+    } else {
         save_or_die(once);
         if (!load_config(once.c_str()))
             abort();

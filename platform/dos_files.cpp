@@ -3,6 +3,7 @@
 // disk error goes through the retry loop of its service, and nowhere else.
 #include "platform/dos_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "platform/faults.h"
 
 uint16_t dos_error = DOS_OK;                          // DOS's "last error", read after a failure
+long dos_transfer_calls;                              // read and write system calls made
+int dos_sync_enabled = 1;                             // benchmarks turn syncing off to weigh it
 int (*critical_error_hook)(int dos_error_number) = nullptr; // the critical-error box, once installed
 
 namespace {
@@ -134,7 +137,7 @@ uint16_t dos_number(int error, const std::string &path)
     case EROFS: return DOS_WRITE_PROTECTED;
     case ENOMEDIUM: case ENXIO: case ENODEV: return DOS_DRIVE_NOT_READY;
     case EIO: return DOS_GENERAL_FAILURE;
-    case ENOSPC: case EDQUOT: return DOS_DISK_FULL;
+    case ENOSPC: case EDQUOT: case EFBIG: return DOS_DISK_FULL;
     default: return DOS_ACCESS_DENIED; // EACCES, EPERM, EISDIR, ETXTBSY, ...
     }
 }
@@ -164,16 +167,215 @@ int failure(int injected, const std::string &path)
     return errno == EINTR ? 0 : dos_number(errno, path);
 }
 
-// Opens `path` with `flags`, refusing directories as DOS does.
-int open_file(FaultService service, const std::string &path, int flags)
+// ---- read-ahead and write-behind ----
+//
+// A load reads records of a few bytes each and a save writes them one by
+// one; each open regular file therefore has a buffer, so that the system
+// sees a few large reads and writes. The promises of the services stay:
+// a write that the buffer takes is written by the next flush (before a read
+// or seek, and by dos_flush, dos_commit and dos_close), and a flush that
+// fails makes the call that triggered it fail with the DOS error, and every
+// later write, commit and close of that handle too (until a seek), so no
+// failure can be missed before the file is synced and closed. Fault injection counts the
+// logical calls, not the system calls. Devices, FIFOs and handles that were
+// not opened here go straight to the system.
+
+constexpr int BUFFERED_FILES = 4;             // files open at once with a buffer
+constexpr size_t FILE_BUFFER_SIZE = 64 * 1024;
+
+struct FileBuffer {
+    int handle;       // the file's handle, -1 when the slot is free
+    size_t start;     // read-ahead: bytes [start, end) not yet read by the caller
+    size_t end;
+    size_t pending;   // write-behind: bytes [0, pending) not yet written
+    uint16_t failed;  // DOS error of a failed flush, reported until close or a seek
+    uint8_t bytes[FILE_BUFFER_SIZE];
+};
+
+FileBuffer file_buffers[BUFFERED_FILES] = {{-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}},
+                                           {-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}}};
+
+FileBuffer *buffer_of(int handle)
+{
+    for (FileBuffer &fb : file_buffers)
+        if (fb.handle == handle && handle >= 0)
+            return &fb;
+    return nullptr;
+}
+
+// A buffer for a new handle of a regular file, where a slot is free.
+void attach_buffer(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    for (FileBuffer &fb : file_buffers)
+        if (fb.handle < 0) {
+            fb = FileBuffer{fd, 0, 0, 0, 0, {}};
+            return;
+        }
+}
+
+// The system calls that move bytes, counted for tests and benchmarks.
+ssize_t system_read(int fd, void *bytes, size_t count)
+{
+    dos_transfer_calls++;
+    return read(fd, bytes, count);
+}
+
+ssize_t system_write(int fd, const void *bytes, size_t count)
+{
+    dos_transfer_calls++;
+    return write(fd, bytes, count);
+}
+
+// Reads until `count` bytes or the end of the file, retrying interrupted
+// reads and asking the critical-error box. Bytes read, or -1.
+int read_direct(int fd, uint8_t *bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = system_read(fd, bytes + done, count - done);
+        if (n == 0)
+            break; // end of file
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        int number = failure(0, "");
+        if (number && !retry_after(number))
+            return done > 0 ? int(done) : -1;
+    }
+    return int(done);
+}
+
+// Writes everything unless the disk fills up or a real error stops it;
+// bytes written, or -1. A full disk sets DOS_DISK_FULL beside a short count.
+long write_direct(int fd, const uint8_t *bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = system_write(fd, bytes + done, count - done);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        int number = n == 0 ? int(DOS_DISK_FULL) : failure(0, "");
+        if (number == DOS_DISK_FULL) {
+            dos_error = DOS_DISK_FULL;
+            return long(done); // DOS reports a full disk as a short count
+        }
+        if (number && !retry_after(number))
+            return done > 0 ? long(done) : -1;
+    }
+    return long(done);
+}
+
+// The result a write, commit or close gives once a flush has failed.
+int failed_result(const FileBuffer *fb)
+{
+    dos_error = fb->failed;
+    return -1;
+}
+
+// Writes what the buffer holds. 0, or -1 with dos_error set (and kept).
+int flush(FileBuffer *fb)
+{
+    if (fb->failed)
+        return failed_result(fb);
+    size_t pending = fb->pending;
+    fb->pending = 0;
+    if (pending == 0)
+        return 0;
+    if (write_direct(fb->handle, fb->bytes, pending) == long(pending))
+        return 0;
+    fb->failed = dos_error ? dos_error : uint16_t(DOS_DISK_FULL);
+    return failed_result(fb);
+}
+
+// Gives back what was read ahead: the system's file position moves back
+// to where the caller stands.
+void drop_read_ahead(FileBuffer *fb)
+{
+    if (fb->end > fb->start)
+        lseek(fb->handle, -off_t(fb->end - fb->start), SEEK_CUR);
+    fb->start = fb->end = 0;
+}
+
+// Flushes and drops the read-ahead before the position or size changes.
+int settle(int handle)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (!fb)
+        return 0;
+    drop_read_ahead(fb);
+    return flush(fb);
+}
+
+int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
+{
+    if (flush(fb) < 0)
+        return -1;
+    size_t done = 0;
+    while (done < count) {
+        if (fb->start == fb->end) {
+            if (count - done >= FILE_BUFFER_SIZE / 2) { // large reads go straight through
+                int n = read_direct(fb->handle, bytes + done, count - done);
+                return n < 0 ? (done > 0 ? int(done) : -1) : int(done) + n;
+            }
+            ssize_t n;
+            do
+                n = system_read(fb->handle, fb->bytes, FILE_BUFFER_SIZE);
+            while (n < 0 && (errno == EINTR || retry_after(failure(0, ""))));
+            if (n < 0)
+                return done > 0 ? int(done) : -1;
+            if (n == 0)
+                break; // end of file
+            fb->start = 0;
+            fb->end = size_t(n);
+        }
+        size_t take = std::min(count - done, fb->end - fb->start);
+        std::memcpy(bytes + done, fb->bytes + fb->start, take);
+        fb->start += take;
+        done += take;
+    }
+    return int(done);
+}
+
+int write_buffered(FileBuffer *fb, const uint8_t *bytes, size_t count)
+{
+    if (fb->failed)
+        return fb->failed == DOS_DISK_FULL ? (dos_error = fb->failed, 0) : failed_result(fb);
+    drop_read_ahead(fb);
+    if (fb->pending + count > FILE_BUFFER_SIZE && flush(fb) < 0)
+        return fb->failed == DOS_DISK_FULL ? 0 : -1;
+    if (count >= FILE_BUFFER_SIZE) {
+        long n = write_direct(fb->handle, bytes, count);
+        if (n != long(count))
+            fb->failed = n < 0 ? dos_error : uint16_t(DOS_DISK_FULL);
+        return int(n);
+    }
+    std::memcpy(fb->bytes + fb->pending, bytes, count);
+    fb->pending += count;
+    return int(count);
+}
+
+// Opens `path` with `flags`, refusing directories as DOS does, and with
+// `regular_only` anything but a regular file. The open itself never waits:
+// a FIFO without a writer would otherwise hold the program in open().
+int open_file(FaultService service, const std::string &path, int flags, int regular_only)
 {
     for (;;) {
         int injected = fault_file_error_fires(service);
-        int fd = injected ? -1 : open(path.c_str(), flags | O_CLOEXEC, 0666);
+        int fd = injected ? -1 : open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
         if (fd >= 0) {
             struct stat st;
-            if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
+            int usable = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) &&
+                         (!regular_only || S_ISREG(st.st_mode));
+            if (usable && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+                attach_buffer(fd);
                 return fd;
+            }
             close(fd);
             dos_error = DOS_ACCESS_DENIED;
             return -1;
@@ -204,7 +406,101 @@ mode_t replacement_mode(const std::string &path)
     return 0666 & ~mask;
 }
 
+int may_write(const std::string &path, int mode)
+{
+    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
+}
+
+// The file a chain of symbolic links ends at (it need not exist).
+std::string follow_links(std::string path)
+{
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        char target[4096];
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            break;
+        target[n] = 0;
+        if (target[0] == '/' || path.find('/') == std::string::npos)
+            path = target;
+        else
+            path = directory_of(path) + "/" + target;
+    }
+    return path;
+}
+
+// The file that replaces `path` belongs to its owner and group where the
+// process may say so (root may; a user only for a group of its own).
+void keep_owner(int fd, const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && fchown(fd, st.st_uid, st.st_gid) != 0 &&
+        fchown(fd, -1, st.st_gid) != 0) {
+        // neither could be given: the new file is the user's own
+    }
+}
+
 } // namespace
+
+int dos_save_way(const char *name, char *path, size_t path_size)
+{
+    std::string target = follow_links(resolve_path(name));
+    if (target.size() >= path_size) {
+        dos_error = DOS_PATH_NOT_FOUND;
+        return -1;
+    }
+    std::memcpy(path, target.c_str(), target.size() + 1);
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0)
+        return DOS_SAVE_REPLACE; // a new file: what stands in its way shows at creation
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & 0222) || !may_write(target, W_OK)) {
+        dos_error = DOS_ACCESS_DENIED;
+        return -1;
+    }
+    if (st.st_nlink > 1 || !may_write(directory_of(target), W_OK | X_OK))
+        return DOS_SAVE_IN_PLACE;
+    return DOS_SAVE_REPLACE;
+}
+
+long dos_seek(int handle, long offset, int origin)
+{
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) {
+        dos_error = DOS_ACCESS_DENIED; // DOS: invalid function
+        return -1;
+    }
+    // The caller was told of a failed flush by the call that found it; a
+    // new position starts afresh (as when old bytes are written back).
+    if (FileBuffer *fb = buffer_of(handle)) {
+        if (fb->failed)
+            fb->failed = 0;
+        else if (flush(fb) < 0)
+            return -1;
+        drop_read_ahead(fb);
+    }
+    off_t at = lseek(handle, offset, whence[origin]);
+    if (at < 0) {
+        dos_error = dos_number(errno, "");
+        return -1;
+    }
+    return long(at);
+}
+
+int dos_truncate(int handle)
+{
+    if (settle(handle) < 0)
+        return -1;
+    for (;;) {
+        off_t at = lseek(handle, 0, SEEK_CUR);
+        if (at >= 0 && ftruncate(handle, at) == 0)
+            return 0;
+        int number = failure(0, "");
+        if (number && !retry_after(number))
+            return -1;
+    }
+}
 
 void dos_resolve_name(const char *name, char *path, size_t path_size)
 {
@@ -223,32 +519,33 @@ int dos_open(const char *name, int mode)
         dos_error = DOS_ACCESS_DENIED; // DOS: invalid access code
         return -1;
     }
-    return open_file(FAULT_OPEN, resolve_path(name), flags[mode]);
+    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 0);
+}
+
+int dos_open_file(const char *name, int mode)
+{
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
+        dos_error = DOS_ACCESS_DENIED;
+        return -1;
+    }
+    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 1);
 }
 
 int dos_create(const char *name)
 {
-    return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC);
+    return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC, 0);
 }
 
 int dos_read(int handle, void *buffer, uint16_t count)
 {
+    for (int injected; (injected = fault_file_error_fires(FAULT_READ));)
+        if (!retry_after(injected))
+            return -1;
     uint8_t *bytes = static_cast<uint8_t *>(buffer);
-    int done = 0;
-    while (done < count) {
-        int injected = fault_file_error_fires(FAULT_READ);
-        ssize_t n = injected ? -1 : read(handle, bytes + done, size_t(count - done));
-        if (n == 0)
-            break; // end of file
-        if (n > 0) {
-            done += int(n);
-            continue;
-        }
-        int number = failure(injected, "");
-        if (number && !retry_after(number))
-            return done > 0 ? done : -1;
-    }
-    return done;
+    if (FileBuffer *fb = buffer_of(handle))
+        return read_buffered(fb, bytes, count);
+    return read_direct(handle, bytes, count);
 }
 
 // Writes everything unless the disk fills up or a real error stops it.
@@ -257,35 +554,42 @@ int dos_write(int handle, const void *buffer, uint16_t count)
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     int keep = 0;
     int limit = fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
-    int done = 0;
-    while (done < limit) {
-        int injected = fault_file_error_fires(FAULT_WRITE);
-        ssize_t n = injected ? -1 : write(handle, bytes + done, size_t(limit - done));
-        if (n > 0) {
-            done += int(n);
-            continue;
-        }
-        int number = n == 0 ? int(DOS_DISK_FULL) : failure(injected, "");
-        if (number == DOS_DISK_FULL) {
-            dos_error = DOS_DISK_FULL;
-            return done; // DOS reports a full disk as a short count
-        }
-        if (number && !retry_after(number))
-            return done > 0 ? done : -1;
+    if (limit > 0) {
+        for (int injected; (injected = fault_file_error_fires(FAULT_WRITE));)
+            if (!retry_after(injected))
+                return -1;
     }
-    if (limit < count)
+    FileBuffer *fb = buffer_of(handle);
+    long done = fb ? write_buffered(fb, bytes, size_t(limit)) : write_direct(handle, bytes, size_t(limit));
+    if (done >= 0 && done == limit && limit < count)
         dos_error = DOS_DISK_FULL;
-    return done;
+    return int(done);
+}
+
+int dos_flush(int handle)
+{
+    FileBuffer *fb = buffer_of(handle);
+    return fb ? flush(fb) : 0;
 }
 
 // Linux releases the handle even when close reports an error, so a close
-// is never repeated.
+// is never repeated. What the buffer holds is written first.
 int dos_close(int handle)
 {
+    int flushed = 0;
+    if (FileBuffer *fb = buffer_of(handle)) {
+        flushed = flush(fb);
+        fb->handle = -1;
+    }
+    uint16_t flush_error = dos_error;
     int injected = fault_file_error_fires(FAULT_CLOSE);
     int result = close(handle);
     if (injected) {
         dos_error = uint16_t(injected);
+        return -1;
+    }
+    if (flushed < 0) {
+        dos_error = flush_error;
         return -1;
     }
     if (result == 0 || errno == EINTR)
@@ -354,7 +658,9 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
         int injected = fault_file_error_fires(FAULT_CREATE);
         int fd = injected ? -1 : mkostemp(attempt.data(), O_CLOEXEC);
         if (fd >= 0) {
+            keep_owner(fd, target);
             fchmod(fd, replacement_mode(target));
+            attach_buffer(fd);
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
             return fd;
         }
@@ -366,6 +672,10 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
 
 int dos_commit(int handle)
 {
+    if (dos_flush(handle) < 0)
+        return -1;
+    if (!dos_sync_enabled)
+        return 0;
     for (;;) {
         int injected = fault_file_error_fires(FAULT_COMMIT);
         if (!injected && fsync(handle) == 0)
@@ -393,6 +703,8 @@ int dos_replace(const char *from, const char *to)
 int dos_sync_directory(const char *name)
 {
     std::string dir = directory_of(resolve_path(name));
+    if (!dos_sync_enabled)
+        return 0;
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         dos_error = dos_number(errno, dir);

@@ -33,12 +33,21 @@ enum DosError : uint16_t {
 
 // Error number of the last failing call.
 extern uint16_t dos_error;
+// Read and write system calls made so far (tests and benchmarks look).
+extern long dos_transfer_calls;
+// 1 (always, in the program): dos_commit and dos_sync_directory force data
+// to the disk. The load/save benchmark sets 0 to show what syncing costs.
+extern int dos_sync_enabled;
 
 enum DosOpenMode { DOS_READ = 0, DOS_WRITE = 1, DOS_READ_WRITE = 2 };
 
 // Each returns a handle (>= 0) or -1 with dos_error set.
 int dos_open(const char *name, int mode);
 int dos_create(const char *name); // creates or truncates, read/write permission
+// As dos_open, for a file that must be a regular file (a configuration):
+// a FIFO, device, directory or socket is refused with DOS_ACCESS_DENIED.
+// No open waits, a FIFO without a writer included.
+int dos_open_file(const char *name, int mode);
 
 // Bytes transferred (possibly fewer than asked), or -1 with dos_error set.
 // A read is short only at the end of the file. A write is short only when
@@ -47,6 +56,13 @@ int dos_create(const char *name); // creates or truncates, read/write permission
 int dos_read(int handle, void *buffer, uint16_t count);
 int dos_write(int handle, const void *buffer, uint16_t count);
 
+// Regular files are read ahead and written behind in a buffer: a write the
+// buffer takes reaches the file by the next flush. dos_flush writes what
+// the buffer holds; dos_commit and dos_close flush first. A flush that fails
+// fails the call that made it, and every later write, commit and close of
+// that handle, with the same DOS error, until dos_seek sets a new position
+// (as when a caller writes old bytes back). 0 or -1.
+int dos_flush(int handle);
 int dos_close(int handle);                     // 0 or -1
 int dos_exists(const char *name);              // 1 or 0; directories do not count
 // 0 or -1. When `to` exists the rename fails with DOS_ACCESS_DENIED, the
@@ -62,6 +78,25 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size);
 int dos_commit(int handle);                         // 0 or -1
 int dos_replace(const char *from, const char *to);  // 0 or -1
 int dos_sync_directory(const char *name);           // 0 or -1
+
+// Moves the file position: `origin` 0 = from the start, 1 = from the
+// current position, 2 = from the end. The new position, or -1.
+long dos_seek(int handle, long offset, int origin);
+// The file ends at the current position (what a write of 0 bytes does on
+// DOS). 0 or -1.
+int dos_truncate(int handle);
+
+// How a save can put a new configuration at `name`. Symbolic links are
+// followed: `path` gets the Linux path of the file a save must write (the
+// link stays as it is). -1 with DOS_ACCESS_DENIED when that file exists but
+// is not a regular file or may not be written (also a file with no write
+// permission for anyone, as a read-only file on DOS).
+enum DosSaveWay {
+    DOS_SAVE_REPLACE = 0,  // a new file beside it, renamed into place
+    DOS_SAVE_IN_PLACE = 1, // several hard links, or a directory that refuses
+                           // new files: the file itself must be rewritten
+};
+int dos_save_way(const char *name, char *path, size_t path_size);
 
 // The Linux path that a DOS-style name resolves to (backslashes turned into
 // slashes; an existing entry that differs only in letter case is used).

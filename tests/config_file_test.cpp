@@ -9,6 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -18,6 +26,7 @@
 #include "config/defaults.h"
 #include "config/lists.h"
 #include "config/text_copy.h"
+#include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
@@ -243,7 +252,9 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     const Case cases[] = {
         {"SETUP", "SETUP.CFG", "SETUP.BAK", "SETUP.CFG"},
         {"SETUP.", "SETUP.", "SETUP.BAK", "SETUP."},
-        {"CFG.DIR\\SETUP", "CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "CFG.DIR\\SETUP"},
+        // Only the file-name part's period counts.
+        {"CFG.DIR\\SETUP", "CFG.DIR/SETUP.CFG", "CFG.DIR/SETUP.BAK", "CFG.DIR\\SETUP.CFG"},
+        {"sub\\..\\UP", "UP.CFG", "UP.BAK", "sub\\..\\UP.CFG"},
         {"sub/my.conf.x", "sub/my.conf.x", "sub/my.BAK", "sub/my.conf.x"},
         // Saved under the upper-case name the status window shows: the file
         // keeps the spelling it has on disk.
@@ -261,9 +272,156 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     }
     EXPECT_TRUE(reports.empty());
     // Backups lie beside their files and no temporary file is left.
-    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP", "CFG.DIR/SETUP.BAK", "SETUP.",
-                                                 "SETUP.BAK", "SETUP.CFG", "new.BAK", "new.cfg",
-                                                 "sub/my.BAK", "sub/my.conf.x"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
+                                                 "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG",
+                                                 "new.BAK", "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
+}
+
+// What a save must refuse, before anything changes: the file and the
+// current file name stay as they were.
+TEST_F(ConfigFile, SaveRefusesWhatIsNoWritableFile)
+{
+    strcpy(current_file_name, "BEFORE.CFG");
+    fs::create_directory("DIR.CFG");
+    ASSERT_EQ(mkfifo("PIPE.CFG", 0644), 0);
+    spill("RO.CFG", "read-only");
+    chmod("RO.CFG", 0444); // refused even for root, as DOS refuses a read-only file
+    ASSERT_EQ(symlink("/dev/null", "DEV.CFG"), 0);
+    struct Case {
+        const char *name;
+        const char *report;
+    };
+    const Case cases[] = {
+        {"DIR.CFG", "Unable to open DIR.CFG"},  {"PIPE", "Unable to open PIPE.CFG"},
+        {"RO", "Unable to open RO.CFG"},        {"DEV", "Unable to open DEV.CFG"},
+        {"   ", "Unable to open    .CFG"},      {"sub\\  .X", "Unable to open sub\\  .X"},
+        {"", "Unable to open .CFG"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        EXPECT_EQ(save_config(c.name), 0);
+        EXPECT_EQ(reports, (std::vector<Report>{{1, c.report}}));
+        EXPECT_STREQ(current_file_name, "BEFORE.CFG");
+    }
+    EXPECT_EQ(slurp("RO.CFG"), "read-only");
+    EXPECT_EQ(files(), std::vector<std::string>{"RO.CFG"});
+}
+
+// The file saved keeps what makes it the user's: mode, owner and group, the
+// symbolic link that names it, the hard links that share it.
+TEST_F(ConfigFile, SaveKeepsModeOwnerAndLinks)
+{
+    spill("MODE.CFG", "old mode");
+    chmod("MODE.CFG", 0640);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("MODE.CFG", 65534, 65534), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(stat("MODE.CFG", &before), 0);
+    ASSERT_EQ(save_config("MODE"), 1);
+    struct stat after;
+    ASSERT_EQ(stat("MODE.CFG", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(slurp("MODE.BAK"), "old mode");
+
+    fs::create_directory("real");
+    spill("real/target.cfg", "old target");
+    ASSERT_EQ(symlink("real/target.cfg", "LINK.CFG"), 0);
+    ASSERT_EQ(save_config("LINK"), 1);
+    EXPECT_TRUE(fs::is_symlink("LINK.CFG"));
+    EXPECT_EQ(slurp("real/target.cfg").size(), 6117u);
+    EXPECT_EQ(slurp("real/target.BAK"), "old target"); // beside the file, not the link
+    EXPECT_STREQ(current_file_name, "LINK");
+
+    spill("HARD.CFG", "old shared");
+    ASSERT_EQ(link("HARD.CFG", "OTHER.CFG"), 0);
+    ASSERT_EQ(save_config("HARD"), 1);
+    EXPECT_EQ(fs::hard_link_count("HARD.CFG"), 2u);
+    EXPECT_EQ(slurp("OTHER.CFG").size(), 6117u);
+    EXPECT_EQ(slurp("HARD.BAK"), "old shared"); // a copy: the links stay together
+    EXPECT_TRUE(reports.empty());
+}
+
+// Saved in place, any failure puts the old bytes back in the file itself;
+// an older backup stays as it was.
+TEST_F(ConfigFile, InPlaceFailureWritesTheOldBytesBack)
+{
+    spill("HARD.CFG", "old shared bytes");
+    ASSERT_EQ(link("HARD.CFG", "OTHER.CFG"), 0);
+    spill("HARD.BAK", "older");
+    struct Case {
+        const char *what;
+        int write;              // this logical write comes up short
+        FaultService service;   // or this service fails once
+    };
+    const Case cases[] = {
+        {"first record", 1, FAULT_OPEN}, {"a binding", 30, FAULT_OPEN},
+        {"end record", 60, FAULT_OPEN},  {"sync", 0, FAULT_COMMIT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        if (c.write)
+            fault_short_write_at(c.write, 1);
+        else
+            fault_file_error_at(c.service, 1, 31);
+        EXPECT_EQ(save_config("HARD"), 0);
+        fault_reset();
+        EXPECT_EQ(reports, std::vector<Report>{write_error});
+        EXPECT_EQ(slurp("OTHER.CFG"), "old shared bytes");
+        EXPECT_EQ(fs::hard_link_count("HARD.CFG"), 2u);
+        EXPECT_EQ(slurp("HARD.BAK"), "older");
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG"}));
+}
+
+// Runs `step` in a child process as an unprivileged user (uid and gid
+// 65534) when the tests run as root, as the user itself otherwise; returns
+// the child's exit code (the step's result).
+int as_unprivileged(int (*step)(void))
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+        _exit(step());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+// A directory the user may not write, holding a file the user may: saved in
+// place, without a backup; a file the user may not write is refused.
+TEST_F(ConfigFile, PermissionsOfAnOrdinaryUser)
+{
+    fs::permissions(directory, fs::perms::all);
+    fs::create_directory("ro");
+    spill("ro/X.CFG", "old bytes");
+    chmod("ro/X.CFG", 0666);
+    chmod("ro", 0555);
+    spill("MINE.CFG", "not yours");
+    chmod("MINE.CFG", 0644);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to stand for another user";
+    EXPECT_EQ(as_unprivileged([] {
+                  reports.clear();
+                  if (save_config("ro/X") != 1 || !reports.empty())
+                      return 1;
+                  if (save_config("MINE") != 0 ||
+                      reports != std::vector<Report>{{1, "Unable to open MINE.CFG"}})
+                      return 2;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(slurp("ro/X.CFG").size(), 6117u);
+    EXPECT_FALSE(fs::exists("ro/X.BAK"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("ro"), fs::directory_iterator()), 1);
+    EXPECT_EQ(slurp("MINE.CFG"), "not yours");
+    chmod("ro", 0755);
 }
 
 TEST_F(ConfigFile, OlderBackupStaysAndTheFileIsOverwritten)
@@ -275,60 +433,88 @@ TEST_F(ConfigFile, OlderBackupStaysAndTheFileIsOverwritten)
     EXPECT_EQ(slurp("SETUP.CFG").size(), 6117u);
 }
 
-TEST_F(ConfigFile, OpenFailuresShowTheNameAndInstallDefaults)
+// Everything a load may change, as bytes: the records the writer would
+// make, the current file name and changes_made.
+std::string state()
 {
-    spill("SMALL.CFG", header + rec(0x8B, std::string("mine\0", 5)) + end_record);
-    ASSERT_EQ(load_config("SMALL"), 1);
-    ASSERT_EQ(config.bindings, nullptr);
-    std::string long_name(36, 'n'); // 40 characters once completed
-    struct Case {
-        std::string name;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"NOPE", "Unable to open NOPE.CFG"},
-        {long_name, "Unable to open " + std::string(21, 'n') + ".CFG"},
-        {std::string(80, 'x'), "Unable to open " + std::string(25, 'x')},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        reports.clear();
-        free_lists();
-        EXPECT_EQ(load_config(c.name.c_str()), 0);
-        EXPECT_EQ(reports, (std::vector<Report>{{1, c.text}}));
-        EXPECT_STREQ(current_file_name, "SMALL.CFG");
-        expect_defaults_installed();
-    }
+    char pattern[] = "/tmp/mrvncfg-state-XXXXXX";
+    int fd = mkstemp(pattern);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write_config_records(fd), 1);
+    close(fd);
+    std::string bytes = slurp(pattern);
+    unlink(pattern);
+    return bytes + "|" + current_file_name + "|" + std::to_string(changes_made);
 }
 
-TEST_F(ConfigFile, ShortFilesReportReadErrorOnce)
+// A customised configuration loaded from X.CFG and then edited.
+void load_edited_configuration()
 {
-    const std::string args = rec(0x81, std::string("-q\0", 3));
-    const std::string quick = rec(0x89, std::string("xdir\0\0", 6));
-    const std::string bindings = rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15));
-    const std::string cases[] = {
-        "",
-        header.substr(0, 2),
-        header.substr(0, 5),
-        header + args + quick + bindings,         // no end record
-        header + args + quick + rec(0xFF, "").substr(0, 2),
-        header + args + quick + std::string("\x8B\x05\x00" "ab", 5), // payload cut short
+    const std::string mine = header + rec(0x81, std::string("-q\0", 3)) +
+                             rec(0x89, std::string("xdir\0\0", 6)) +
+                             rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15)) +
+                             rec(0x8B, std::string("mine\0", 5)) + end_record;
+    spill("X.CFG", mine);
+    ASSERT_EQ(load_config("X"), 1);
+    strcpy(config.banner, "edited");
+    changes_made = 1;
+}
+
+TEST_F(ConfigFile, FailedLoadsChangeNothing)
+{
+    load_edited_configuration();
+    const std::string before = state();
+    fs::create_directory("DIR.CFG");
+    ASSERT_EQ(mkfifo("PIPE.CFG", 0644), 0); // nobody writes to it: an open must not wait
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, "SOCK.CFG");
+    ASSERT_EQ(bind(sock, (sockaddr *)&address, sizeof address), 0);
+    const std::string args = rec(0x81, std::string("-z\0", 3));
+    const std::string quick = rec(0x89, std::string("ydir\0\0", 6));
+    const std::string binding = rec(0x8A, std::string("\0\0\0\0\x0D\0N\0\0\1\0\0\1\0\0", 15));
+    const std::string banner = rec(0x8B, std::string("theirs\0", 7));
+    const std::string long_name(36, 'n'); // 40 characters once completed
+    struct Case {
+        const char *what;
+        std::string name;
+        std::string bytes; // written to name when not empty... or made above
+        int read_fault;    // the n-th read fails with a general failure
+        std::string report;
     };
-    for (const std::string &bytes : cases) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
+    const Case cases[] = {
+        {"missing", "NOPE", "", 0, "Unable to open NOPE.CFG"},
+        {"40 characters", long_name, "", 0, "Unable to open " + std::string(21, 'n') + ".CFG"},
+        {"too long to keep", std::string(80, 'x'), "", 0, "Unable to open " + std::string(25, 'x')},
+        {"directory", "DIR.CFG", "", 0, "Unable to open DIR.CFG"},
+        {"FIFO", "PIPE", "", 0, "Unable to open PIPE.CFG"},
+        {"socket", "SOCK", "", 0, "Unable to open SOCK.CFG"},
+        {"device", "/dev/zero.", "", 0, "Unable to open /dev/zero."},
+        {"empty", "SHORT", "", 0, "Cfg read error"},
+        {"header cut", "SHORT", header.substr(0, 2), 0, "Cfg read error"},
+        {"payload cut", "SHORT", header.substr(0, 5), 0, "Cfg read error"},
+        {"no end record", "SHORT", header + args + quick + binding + banner, 0, "Cfg read error"},
+        {"end record cut", "SHORT", header + args + quick + banner + end_record.substr(0, 2), 0,
+         "Cfg read error"},
+        {"record too long", "SHORT", header + args + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')),
+         0, "Cfg read error"},
+        {"read fails", "SHORT", header + args + quick + binding + banner + end_record, 1,
+         "Cfg read error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         reports.clear();
-        memset(config.startup_args, 0, sizeof config.startup_args);
-        memset(quick_lines, 0, sizeof quick_lines);
-        strcpy(config.banner, "before");
-        spill("SHORT.CFG", bytes);
-        EXPECT_EQ(load_config("SHORT"), 0);
-        EXPECT_EQ(reports, std::vector<Report>{read_error});
-        expect_defaults_installed();
-        if (bytes.size() > header.size() + args.size() + quick.size()) {
-            EXPECT_STREQ(config.startup_args, "-q");
-            EXPECT_EQ(memcmp(quick_lines, "xdir\0\0", 6), 0);
-        }
+        if (c.name == "SHORT")
+            spill("SHORT.CFG", c.bytes);
+        if (c.read_fault)
+            fault_file_error_at(FAULT_READ, c.read_fault, 31);
+        EXPECT_EQ(load_config(c.name.c_str()), 0);
+        fault_reset();
+        EXPECT_EQ(reports, (std::vector<Report>{{1, c.report}}));
+        EXPECT_EQ(state(), before);
     }
+    close(sock);
 }
 
 TEST_F(ConfigFile, PartialFilesChangeOnlyWhatTheyHold)
@@ -349,17 +535,92 @@ TEST_F(ConfigFile, PartialFilesChangeOnlyWhatTheyHold)
     EXPECT_STREQ(config.banner, "kept");
 }
 
-TEST_F(ConfigFile, UnknownRecordTypeIsFatal)
+// The fatal report comes after the configuration from before the load is
+// back in place: the emergency copy it leaves must hold the user's work.
+TEST_F(ConfigFile, UnknownRecordTypeIsFatalAfterPuttingTheWorkBack)
 {
-    spill("BAD.CFG", header + rec(0x8C, "x") + end_record);
-    // The report itself is seen on the dying child's error stream.
-    report_error_hook = [](int kind, const char *text) { fprintf(stderr, "[%d %s]", kind, text); };
-    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13), "\\[13 Cfg file format error\\]");
+    load_edited_configuration();
+    spill("BAD.CFG", header + rec(0x8B, std::string("theirs\0", 7)) +
+                         rec(0x8A, std::string("\0\0\0\0\x0D\0N\0\0\1\0\0\1\0\0", 15)) +
+                         rec(0x8C, "x") + end_record);
+    report_error_hook = [](int kind, const char *text) {
+        fprintf(stderr, "[%d %s: %s %d %s]", kind, text, config.banner, config.binding_count,
+                config.bindings->label);
+    };
+    reader_note = [](int record, long offset, const char *what) {
+        fprintf(stderr, "(%d %ld %s)", record, offset, what);
+    };
+    EXPECT_EXIT(load_config("BAD"), ::testing::ExitedWithCode(13),
+                "\\(3 34 unknown record type 0x8C\\)\\[13 Cfg file format error: edited 1 L\\]");
+    reader_note = nullptr;
     report_error_hook = record_report;
     // A damaged record is only a read error when it arrives short.
     spill("BAD.CFG", header + "\x8C\x09\x00" "x");
     EXPECT_EQ(load_config("BAD"), 0);
     EXPECT_EQ(reports, std::vector<Report>{read_error});
+}
+
+typedef std::tuple<int, long, std::string> Note;
+std::vector<Note> notes; // what the reader told reader_note
+
+void record_note(int record, long offset, const char *what)
+{
+    notes.emplace_back(record, offset, what);
+}
+
+// Every mend and refusal of the reader is told, with the record and the
+// file offset of the byte concerned. Each file: the header record (6 bytes),
+// the record of the case, whose payload starts at offset 9, an end record.
+TEST_F(ConfigFile, ReaderTellsEveryMend)
+{
+    const std::string keys = std::string("\0\0\0\0\x0D\0", 6);
+    const std::string l_m = std::string("L\0M\0", 4);
+    struct Case {
+        const char *what;
+        std::string record;
+        std::vector<Note> notes;
+        int ended = 1; // an end record follows
+    };
+    const Case cases[] = {
+        {"string without NUL", rec(0x81, "abc"), {{1, 12, "missing NUL added"}}},
+        {"string too long", rec(0x81, std::string(70, 'a') + '\0'), {{1, 76, "string cut to its field"}}},
+        {"bytes behind a string", rec(0x81, std::string("ab\0xy", 5)),
+         {{1, 12, "bytes after the last field ignored"}}},
+        {"number cut", rec(0x82, "\1\2"),
+         {{1, 9, "number cut short, missing bytes read as 0"}, {1, 11, "missing NUL added"}}},
+        {"fixed record too long", rec(0x8B, std::string(40, 'b')),
+         {{1, 42, "record longer than its field, cut"}, {1, 41, "string cut to its field"}}},
+        {"slot without NUL", rec(0x83, std::string(30, 'x')), {{1, 38, "string cut to its field"}}},
+        {"count past the entries", rec(0x88, std::string("\5\0\1\0\0\0ab\0", 9)),
+         {{1, 18, "entry count runs past its record"}}},
+        {"negative count", rec(0x88, "\xFF\xFF"), {{1, 9, "negative entry count read as 0"}}},
+        {"bytes behind the entries", rec(0x88, std::string("\1\0\1\0\0\0ab\0zz", 11)),
+         {{1, 18, "bytes after the last field ignored"}}},
+        {"LineList past the record", rec(0x8A, keys + l_m + std::string("\x09\x00" "cmd", 5)),
+         {{1, 19, "LineList runs past its record"}, {1, 24, "LineList runs past its record"}}},
+        {"LineList not closed", rec(0x8A, keys + l_m + std::string("\4\0ab\0\0\2\0x\0", 10)),
+         {{1, 29, "missing NUL added"}}},
+        {"bytes behind a LineList", rec(0x8A, keys + l_m + std::string("\5\0a\0\0zz\1\0\0", 10)),
+         {{1, 24, "bytes behind a LineList's end dropped"}}},
+        {"label without NUL", rec(0x8A, keys + "LAB"),
+         {{1, 18, "missing NUL added"}, {1, 18, "missing NUL added"},
+          {1, 18, "LineList runs past its record"}, {1, 18, "LineList runs past its record"}}},
+        {"record too long", std::string("\x8A\xFF\xFF", 3), {{1, 7, "record too long"}}, 0},
+        {"file ends", std::string("\x81\x05\x00" "ab", 5), {{1, 11, "file ends before end record"}}, 0},
+    };
+    reader_note = record_note;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notes.clear();
+        spill("NOTES.CFG", header + c.record + (c.ended ? end_record : ""));
+        load_config("NOTES");
+        EXPECT_EQ(notes, c.notes);
+    }
+    notes.clear();
+    spill("NOTES.CFG", header);
+    EXPECT_EQ(load_config("NOTES"), 0);
+    EXPECT_EQ(notes, (std::vector<Note>{{1, 6, "file ends before end record"}}));
+    reader_note = nullptr;
 }
 
 // Records no writer makes: the reader stays inside the payload and the
@@ -412,6 +673,76 @@ TEST_F(ConfigFile, PayloadLongerThanTheBufferIsAReadError)
     spill("FULL.CFG", header + rec(0x89, std::string(RECORD_PAYLOAD_MAX, 'x')) + end_record);
     EXPECT_EQ(load_config("FULL"), 1);
     EXPECT_TRUE(reports.empty());
+}
+
+// A record the reader accepts can grow by what it is given (NULs, length
+// words); whatever loads must still save, and save the same the next time.
+TEST_F(ConfigFile, WhateverLoadsCanBeSaved)
+{
+    const std::string keys = std::string("\0\0\0\0\x0D\0", 6);
+    const size_t full = RECORD_PAYLOAD_MAX;
+    // A full help text whose lines lack their closing NULs.
+    std::string open_help = keys + std::string("L\0\0\1\0\0", 6);
+    open_help += std::string(2, '\0') + std::string(full - open_help.size() - 2, 'h');
+    put_u16(open_help.data() + 12, (unsigned)(full - 14));
+    // Well-formed and exactly full: it must come back byte for byte.
+    std::string exact = keys + std::string("L\0\0\1\0\0", 6) + std::string(2, '\0');
+    exact += std::string(full - exact.size() - 2, 'h') + std::string(2, '\0');
+    put_u16(exact.data() + 12, (unsigned)(full - 14));
+    // One-letter overrides filling the record, the last one cut short.
+    std::string overrides = "\0\0";
+    while (overrides.size() + 6 <= full)
+        overrides += std::string("\1\0\0\0p\0", 6);
+    overrides += std::string(full - overrides.size(), '\1');
+    put_u16(overrides.data(), (unsigned)(overrides.size() / 6 + 1));
+    struct Case {
+        const char *what;
+        std::string record;
+        bool cut; // the reader had to cut it to fit
+    };
+    const Case cases[] = {
+        {"label without NUL", rec(0x8A, keys + std::string(full - 6, 'l')), true},
+        {"help text without NULs", rec(0x8A, open_help), true},
+        {"exactly full", rec(0x8A, exact), false},
+        {"overrides", rec(0x88, overrides), true},
+    };
+    reader_note = record_note;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        notes.clear();
+        reports.clear();
+        spill("FULL.CFG", header + c.record + end_record);
+        ASSERT_EQ(load_config("FULL"), 1);
+        bool cut = std::count_if(notes.begin(), notes.end(), [](const Note &n) {
+                       return std::get<2>(n).find("fit") != std::string::npos;
+                   }) == 1;
+        EXPECT_EQ(cut, c.cut);
+        ASSERT_EQ(save_config("ONCE.CFG"), 1);
+        ASSERT_EQ(load_config("ONCE.CFG"), 1);
+        ASSERT_EQ(save_config("TWICE.CFG"), 1);
+        EXPECT_EQ(slurp("TWICE.CFG"), slurp("ONCE.CFG"));
+        if (!c.cut) {
+            EXPECT_NE(slurp("ONCE.CFG").find(c.record), std::string::npos);
+        }
+        EXPECT_TRUE(reports.empty());
+    }
+    reader_note = nullptr;
+}
+
+// Bindings past what the 16-bit count holds: the load goes on with the
+// records behind them and the user is told once.
+TEST_F(ConfigFile, BindingsPastTheCountAreToldOnce)
+{
+    const std::string binding = rec(0x8A, std::string("\0\0\0\0\x0D\0L\0\0\1\0\0\1\0\0", 15));
+    std::string bytes = header;
+    for (int i = 0; i < 32770; i++)
+        bytes += binding;
+    spill("MANY.CFG", bytes + rec(0x8B, std::string("after\0", 6)) + end_record);
+    EXPECT_EQ(load_config("MANY"), 1);
+    EXPECT_EQ(reports, std::vector<Report>{memory_shortage});
+    EXPECT_EQ(config.binding_count, 32767);
+    EXPECT_EQ(list_length(config.bindings), 32767);
+    EXPECT_STREQ(config.banner, "after");
 }
 
 TEST_F(ConfigFile, MemoryShortageWhileLoading)
@@ -519,6 +850,47 @@ TEST_F(ConfigFile, FailuresAfterTheLastWriteKeepTheOldFile)
             expected.insert(expected.begin(), "SETUP.BAK");
         EXPECT_EQ(files(), expected);
     }
+}
+
+// Records go through the file layer's buffer: a load is a few reads and a
+// save a few writes, not one or two per record.
+TEST_F(ConfigFile, LoadAndSaveAreAFewSystemCalls)
+{
+    build_rich_configuration();
+    long calls = dos_transfer_calls;
+    ASSERT_EQ(save_config("A.CFG"), 1);
+    EXPECT_LE(dos_transfer_calls - calls, 2);
+    calls = dos_transfer_calls;
+    ASSERT_EQ(load_config("A.CFG"), 1);
+    EXPECT_LE(dos_transfer_calls - calls, 2);
+}
+
+// A full disk that only the flush of the buffer finds fails the save as any
+// short write does: the old file stays whole, whichever way it was saved.
+// The kernel's file-size limit, in a child process, stands in for the disk.
+TEST_F(ConfigFile, DiskFullFoundByTheBufferFailsTheSave)
+{
+    spill("SETUP.CFG", "old file");
+    spill("HARD.CFG", "old shared");
+    ASSERT_EQ(link("HARD.CFG", "OTHER.CFG"), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small = {3000, 3000};
+        setrlimit(RLIMIT_FSIZE, &small);
+        int failed = 0;
+        for (const char *name : {"SETUP", "HARD"}) {
+            reports.clear();
+            failed += save_config(name) == 0 && reports == std::vector<Report>{write_error};
+        }
+        _exit(failed == 2 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(slurp("SETUP.CFG"), "old file");
+    EXPECT_EQ(slurp("OTHER.CFG"), "old shared");
+    EXPECT_EQ(files(), (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG", "SETUP.CFG"}));
 }
 
 TEST_F(ConfigFile, BindingTooBigForARecordFailsTheSave)

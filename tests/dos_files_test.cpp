@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -283,6 +286,69 @@ TEST_F(DosFiles, SafeReplaceBesideTheTarget)
 
     char tiny[8];
     EXPECT_EQ(dos_create_beside("CFG\\SETUP.CFG", tiny, sizeof tiny), -1);
+}
+
+// Reads ahead and writes behind: the caller sees its own position, whatever
+// the buffer holds.
+TEST_F(DosFiles, BufferedReadsAndWritesKeepThePosition)
+{
+    put("MIX.CFG", "0123456789");
+    int handle = dos_open("MIX.CFG", DOS_READ_WRITE);
+    ASSERT_GE(handle, 0);
+    char buffer[16] = {};
+    long calls = dos_transfer_calls;
+    EXPECT_EQ(dos_read(handle, buffer, 3), 3);
+    EXPECT_EQ(dos_read(handle, buffer + 3, 2), 2);
+    EXPECT_EQ(dos_transfer_calls - calls, 1); // the rest was read ahead
+    EXPECT_EQ(std::string(buffer, 5), "01234");
+    EXPECT_EQ(dos_write(handle, "ab", 2), 2); // lands where the caller stands
+    EXPECT_EQ(dos_read(handle, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "78");
+    EXPECT_EQ(dos_seek(handle, 4, 0), 4);
+    EXPECT_EQ(dos_truncate(handle), 0);
+    EXPECT_EQ(dos_seek(handle, 0, 2), 4);
+    EXPECT_EQ(dos_write(handle, "!", 1), 1);
+    EXPECT_EQ(dos_close(handle), 0);
+    EXPECT_EQ(get("MIX.CFG"), "0123!");
+}
+
+// Runs `step` in a child process whose files may not grow past `limit`
+// bytes (the kernel's file-size limit stands in for a full disk); returns
+// the step's result.
+int with_file_limit(long limit, int (*step)(void))
+{
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small = {rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &small);
+        _exit(step());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+// A write the buffer took and the disk then refused fails the flush that
+// found out, and every later write, commit and close, as a full disk.
+TEST_F(DosFiles, FailedWriteBehindIsNeverMissed)
+{
+    EXPECT_EQ(with_file_limit(1000, [] {
+                  int handle = dos_create("FULL.CFG");
+                  if (handle < 0)
+                      return 1;
+                  char block[600] = {};
+                  if (dos_write(handle, block, 600) != 600 || dos_write(handle, block, 600) != 600)
+                      return 2; // both taken by the buffer
+                  if (dos_commit(handle) != -1 || dos_error != DOS_DISK_FULL)
+                      return 3;
+                  if (dos_write(handle, block, 1) != 0 || dos_error != DOS_DISK_FULL)
+                      return 4;
+                  if (dos_close(handle) != -1 || dos_error != DOS_DISK_FULL)
+                      return 5;
+                  return 0;
+              }),
+              0);
 }
 
 } // namespace

@@ -244,7 +244,7 @@ TEST_F(MainScreen, FailedLoadPromptsAgainWithTheTypedName)
     headless_push_check([] {
         EXPECT_TRUE(screen_shows("Config Filename"));
         EXPECT_EQ(screen_chars(6, 11, 7), "nosuch ");
-        EXPECT_STREQ(config.banner, "The Quarvel Hennick ") << "the defaults are back";
+        EXPECT_STREQ(config.banner, "being edited") << "a failed load changes nothing";
     });
     // Corrected at the end of the typed text, the load succeeds.
     std::ofstream("nosuch2.cfg") << std::string("\x80\x03\x00\x94\x01\x00\xFF\x00\x00", 9);
