@@ -21,6 +21,7 @@
 
 #include <cstring>
 
+#include "bindings/binding_list.h"
 #include "config/config.h"
 #include "config/defaults.h"
 #include "config/lists.h"
@@ -48,7 +49,6 @@ constexpr int16_t BINDING_COUNT_MAX = 32767;
 // longer than any name the user types).
 constexpr size_t SAVE_PATH_SIZE = 512;
 
-static const char memory_shortage_text[] = "Memory shortage, update ignored";
 
 // The file-name part of a name: what follows its last separator.
 static const char *file_name_part(const char *name)
@@ -303,7 +303,7 @@ static void read_overrides(char *end)
         note(end, "entry count runs past its record");
     note_unread(at, end);
     if (short_of_memory)
-        report_error(ERROR_NOTED, memory_shortage_text);
+        report_memory_shortage();
 }
 
 // A text of a binding record in a new near or far block, scanned once (a
@@ -344,7 +344,7 @@ static char *take_line_list(char **at, const char *end)
     char *text = *at + (size < 2 ? size : 2);
     char *list = take_record_text(&text, after, SHAPE_LINE_LIST, 1, !runs_past);
     if (!list)
-        report_error(ERROR_NOTED, memory_shortage_text);
+        report_memory_shortage();
     else if (text < after)
         note(text, "bytes behind a LineList's end dropped");
     *at = after;
@@ -398,7 +398,7 @@ static void drop_binding(LoadState *state, const char *what)
     if (state->overflow_reported)
         return;
     state->overflow_reported = 1;
-    report_error(ERROR_NOTED, memory_shortage_text);
+    report_memory_shortage();
 }
 
 // One binding at the tail of the list. Without a node or a block for its
@@ -424,7 +424,7 @@ static void read_binding(char *end, LoadState *state)
         if (node)
             free_binding(node);
         note(payload, "binding dropped: no memory");
-        report_error(ERROR_NOTED, memory_shortage_text);
+        report_memory_shortage();
         return;
     }
     node->command_set = take_line_list(&at, end);

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bindings/binding_list.h"
 #include "bindings/flags.h"
 #include "config/lists.h"
 #include "platform/memory.h"
 #include "toolkit/alerts.h"
-#include "toolkit/error_report.h"
 #include "toolkit/selector.h"
 #include "toolkit/text_editor.h"
 #include "toolkit/window.h"
@@ -23,7 +23,6 @@ constexpr uint16_t LIST_MENU = SEL_PULL_UP | SEL_LEFT_CANCELS;
 constexpr uint16_t SUB_MENU =
     SEL_DIGITS | SEL_HOT_LETTER | SEL_POP_ABOVE | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
 constexpr int NAME_SIZE = sizeof(CommandOverride::program_name);
-const char memory_shortage[] = "Memory shortage, update ignored";
 
 enum Operation { OP_EDIT, OP_INSERT, OP_PASTE, OP_CUT };
 const char *const operation_entries[] = {"Edit", "Insert", "Paste before", "Cut"};
@@ -115,7 +114,7 @@ void insert_entry(int16_t p, int16_t row, int16_t col)
 {
     CommandOverride *node = new_override();
     if (!node) {
-        report_error(ERROR_NOTED, memory_shortage);
+        report_memory_shortage();
         return;
     }
     WorkingCopy work{};
@@ -171,7 +170,7 @@ const char **list_names(int16_t &count)
         count++;
     const char **names = (const char **)near_alloc(sizeof(char *) * (size_t)count);
     if (!names) {
-        report_error(ERROR_NOTED, memory_shortage);
+        report_memory_shortage();
         return nullptr;
     }
     const CommandOverride *entry = config.overrides;

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "bindings/binding_list.h"
 #include "config/config.h"
 #include "platform/memory.h"
-#include "toolkit/error_report.h"
 
 static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
 
@@ -123,7 +123,7 @@ char *take_text_far(int prefixed, int advance, char **cursor, int shape, const c
     }
     char *block = block_of(from, count, shape, 1);
     if (!block) {
-        report_error(ERROR_NOTED, "Memory shortage, update ignored");
+        report_memory_shortage();
         return nullptr;
     }
     if (advance)
