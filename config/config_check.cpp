@@ -75,8 +75,20 @@ void place_report(const char *text)
     fprintf(check.out, "%s: %s\n", check.name, text);
 }
 
+// The reader's notes that come just before it gives up.
+int ends_the_load(const char *what)
+{
+    return !strcmp(what, "read error") || !strcmp(what, "file ends before end record") ||
+           !strcmp(what, "record too long") || !strncmp(what, "unknown record type", 19);
+}
+
+// The notes that end the load come again as the report that follows them,
+// which the walk over the records places with more detail; they are told
+// there, once.
 void note(int record, long offset, const char *what)
 {
+    if (ends_the_load(what))
+        return;
     fprintf(check.out, "%s: record %d at offset %ld: %s\n", check.name, record, offset, what);
     check.problems++;
 }

@@ -428,17 +428,18 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
         const char *what;
         std::string bytes;
         const char *line; // part of the output
+        long problems;
     };
     const Case cases[] = {
-        {"cut in a payload", good.substr(0, 700), "record 5 at offset 519: payload cut short (178 of 240 bytes)"},
-        {"cut in a header", good.substr(0, 7), "record 1 at offset 6: header cut short (1 of 3 bytes)"},
-        {"no end record", good.substr(0, good.size() - 3), "record 59 at offset 6114: the file ends without an end record"},
-        {"empty", "", "record 0 at offset 0: the file ends without an end record"},
+        {"cut in a payload", good.substr(0, 700), "record 5 at offset 519: payload cut short (178 of 240 bytes)", 1},
+        {"cut in a header", good.substr(0, 7), "record 1 at offset 6: header cut short (1 of 3 bytes)", 1},
+        {"no end record", good.substr(0, good.size() - 3), "record 59 at offset 6114: the file ends without an end record", 1},
+        {"empty", "", "record 0 at offset 0: the file ends without an end record", 1},
         {"a string cut to its field", good.substr(0, 6) + args + good.substr(10),
-         "record 1 at offset 6: the editor would save this record differently from offset 7 on"},
-        {"bytes after the end", good + "xyz", "record 60 at offset 6117: 3 bytes after the end record"},
+         "record 1 at offset 6: the editor would save this record differently from offset 7 on", 3},
+        {"bytes after the end", good + "xyz", "record 60 at offset 6117: 3 bytes after the end record", 1},
         {"records missing", good.substr(0, 6) + rec(0xFF, ""),
-         "record 1 at offset 6: records missing or out of order"},
+         "record 1 at offset 6: records missing or out of order", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,7 +447,7 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
         long problems;
         std::string out = check_output("T.CFG", &problems);
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        EXPECT_GE(problems, 1);
+        EXPECT_EQ(problems, c.problems) << out; // each told once
     }
     long problems;
     EXPECT_EQ(check_output("GOOD.CFG", &problems), "");
