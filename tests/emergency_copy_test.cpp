@@ -297,10 +297,16 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndKeepsTheWorkThenEndsAsBefore)
 
 // The whole road: edits made at the main menu, then Load of a file with a
 // record type nobody knows. The fatal report ends the program with exit
-// code 13, and the copy of what memory held is beside the file.
+// code 13, and the copy holds the work as it was before that Load began.
 TEST_F(EmergencyCopyDeathTest, FatalLoadAtTheMainMenuLeavesACopy)
 {
-    spill(dir / "broken.cfg", std::string("\x80\x03\x00\x94\x01\x00\x99\x00\x00\xff\x00\x00", 12));
+    // Its banner record comes before the unknown one, so a load that left
+    // what it had read in memory would show in the copy.
+    spill(dir / "broken.cfg", std::string("\x80\x03\x00\x94\x01\x00"
+                                          "\x8b\x07\x00"
+                                          "Broken\x00"
+                                          "\x99\x00\x00\xff\x00\x00",
+                                          22));
     EXPECT_EXIT(
         {
             session::start_program();
@@ -316,6 +322,8 @@ TEST_F(EmergencyCopyDeathTest, FatalLoadAtTheMainMenuLeavesACopy)
             continue;
         copies++;
         EXPECT_EQ(fs::status(e.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_TRUE(load_config(e.path().c_str()));
+        EXPECT_EQ(std::string(config.banner).substr(0, 4), "Kept");
     }
     EXPECT_EQ(copies, 1);
 }
