@@ -58,6 +58,7 @@ struct Soak {
     long sessions;
     long faults_armed;
     int deepest;                      // most windows open at one key
+    long keys_in_editors;             // keys typed with an editor open over the topic menu
     long leaving_keys;                // Esc typed after the last random key
     int lines;                        // line count of the running session
     bool screen_trusted;              // no fault armed since the main screen was drawn
@@ -253,6 +254,8 @@ void next_key(void)
 {
     if (windows_open > soak.deepest)
         soak.deepest = windows_open;
+    if (windows_open > MAIN_MENU_WINDOWS + 1)
+        soak.keys_in_editors++;
     if (windows_open == MAIN_MENU_WINDOWS)
         at_main_menu();
     if (soak.keys_typed >= soak.keys_wanted) {
@@ -360,8 +363,10 @@ int main(int argc, char **argv)
     free_lists();
     std::filesystem::remove_all(scratch);
     std::printf("soak: %ld keys in %.1f s, %.0f keys/s; %ld sessions, %ld main-menu checks, "
-                "%ld round trips, %ld faults injected, at most %d windows open; 0 failures\n",
+                "%ld round trips, %ld faults injected, at most %d windows open, %.0f%% of the keys "
+                "deeper than the first menu; 0 failures\n",
                 soak.keys_typed, seconds, soak.keys_typed / seconds, soak.sessions,
-                soak.menu_visits, soak.round_trips, soak.faults_armed, soak.deepest);
+                soak.menu_visits, soak.round_trips, soak.faults_armed, soak.deepest,
+                100.0 * soak.keys_in_editors / soak.keys_typed);
     return 0;
 }
