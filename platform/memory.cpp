@@ -32,8 +32,8 @@ namespace {
 
 #ifndef MEMORY_PLAIN_HEAP
 
-constexpr size_t HEADER_SIZE = 16;  // keeps the caller's bytes aligned as the C heap's are
-constexpr size_t CLASS_STEP = 16;   // class c holds blocks of (c + 1) * 16 bytes
+constexpr size_t HEADER_SIZE = 8;  // keeps the caller's bytes aligned to 8 (see memory.h)
+constexpr size_t CLASS_STEP = 8;   // class c holds blocks of (c + 1) * 8 bytes
 constexpr size_t SMALL_MAX = 512;   // larger blocks come from the C heap
 constexpr int CLASS_COUNT = SMALL_MAX / CLASS_STEP;
 constexpr uint32_t LARGE_CLASS = CLASS_COUNT; // the header's mark of a C heap block
@@ -43,7 +43,11 @@ struct FreeBlock {
     FreeBlock *next;
 };
 
-FreeBlock *free_blocks[CLASS_COUNT]; // freed blocks of each class, ready for reuse
+// Freed blocks of each class, ready for reuse: first freed, first reused,
+// so that a load which follows the freeing of a list in list order gets
+// its blocks in the same order, and walks memory forwards as before.
+FreeBlock *free_blocks[CLASS_COUNT]; // the next block to reuse
+FreeBlock *last_freed[CLASS_COUNT];  // the end of the list, where freed blocks go
 char *chunk_at;                      // next unused byte of the current chunk
 char *chunk_end;                     // end of the current chunk
 
@@ -91,10 +95,8 @@ void *take_block(size_t size)
     int c = (int)((size - 1) / CLASS_STEP);
     if (FreeBlock *block = free_blocks[c]) {
         free_blocks[c] = block->next;
-        // The list runs through blocks all over the store: fetching the
-        // next one now keeps the next call from waiting on memory.
-        if (block->next)
-            __builtin_prefetch(block->next);
+        if (!block->next)
+            last_freed[c] = nullptr;
         return block;
     }
     return from_chunk(c);
@@ -110,8 +112,12 @@ void give_back(void *block)
         return;
     }
     FreeBlock *freed = (FreeBlock *)block;
-    freed->next = free_blocks[c];
-    free_blocks[c] = freed;
+    freed->next = nullptr;
+    if (last_freed[c])
+        last_freed[c]->next = freed;
+    else
+        free_blocks[c] = freed;
+    last_freed[c] = freed;
 }
 
 #else
