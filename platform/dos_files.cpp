@@ -314,6 +314,12 @@ int settle(int handle)
 
 int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
 {
+    // A record of a load is most often wholly in the buffer already.
+    if (fb->end - fb->start >= count && fb->pending == 0 && !fb->failed) {
+        std::memcpy(bytes, fb->bytes + fb->start, count);
+        fb->start += count;
+        return int(count);
+    }
     if (flush(fb) < 0)
         return -1;
     size_t done = 0;
@@ -344,6 +350,13 @@ int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
 
 int write_buffered(FileBuffer *fb, const uint8_t *bytes, size_t count)
 {
+    // A record of a save most often fits behind what the buffer holds.
+    if (fb->pending + count <= FILE_BUFFER_SIZE && count < FILE_BUFFER_SIZE && fb->end == 0 &&
+        !fb->failed) {
+        std::memcpy(fb->bytes + fb->pending, bytes, count);
+        fb->pending += count;
+        return int(count);
+    }
     if (fb->failed)
         return fb->failed == DOS_DISK_FULL ? (dos_error = fb->failed, 0) : failed_result(fb);
     drop_read_ahead(fb);
@@ -539,7 +552,7 @@ int dos_create(const char *name)
 
 int dos_read(int handle, void *buffer, uint16_t count)
 {
-    for (int injected; (injected = fault_file_error_fires(FAULT_READ));)
+    for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_READ));)
         if (!retry_after(injected))
             return -1;
     uint8_t *bytes = static_cast<uint8_t *>(buffer);
@@ -553,9 +566,9 @@ int dos_write(int handle, const void *buffer, uint16_t count)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     int keep = 0;
-    int limit = fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
+    int limit = faults_armed && fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
     if (limit > 0) {
-        for (int injected; (injected = fault_file_error_fires(FAULT_WRITE));)
+        for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_WRITE));)
             if (!retry_after(injected))
                 return -1;
     }

@@ -138,7 +138,7 @@ void give_back(void *block)
 
 void *near_alloc(size_t size)
 {
-    if (fault_near_alloc_fires())
+    if (faults_armed && fault_near_alloc_fires())
         return nullptr;
     return take_block(size);
 }
@@ -150,7 +150,7 @@ void near_free(void *block)
 
 void *far_alloc(size_t size)
 {
-    if (fault_far_alloc_fires())
+    if (faults_armed && fault_far_alloc_fires())
         return nullptr;
     return take_block(size);
 }
