@@ -23,15 +23,24 @@ size_t text_measure(const char *text, int shape)
 
 long text_measure_within(const char *text, const char *end, int shape)
 {
-    const char *at = text;
+    if (text >= end)
+        return -1;
+    const char *nul = (const char *)memchr(text, 0, (size_t)(end - text));
+    if (!nul)
+        return -1;
+    if (shape == SHAPE_STRING || nul == text)
+        return nul - text + 1;
+    // A LineList's lines, up to the empty one: its NUL is looked at
+    // directly rather than searched for.
     for (;;) {
-        const void *nul = at < end ? memchr(at, 0, (size_t)(end - at)) : nullptr;
+        const char *at = nul + 1;
+        if (at >= end)
+            return -1;
+        if (*at == 0)
+            return at - text + 1;
+        nul = (const char *)memchr(at, 0, (size_t)(end - at));
         if (!nul)
             return -1;
-        const char *line_end = (const char *)nul;
-        if (shape == SHAPE_STRING || line_end == at)
-            return line_end - text + 1;
-        at = line_end + 1;
     }
 }
 

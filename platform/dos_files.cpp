@@ -211,7 +211,11 @@ void attach_buffer(int fd)
         return;
     for (FileBuffer &fb : file_buffers)
         if (fb.handle < 0) {
-            fb = FileBuffer{fd, 0, 0, 0, 0, {}};
+            // The bytes are left as they are: 64 KiB to clear on every open
+            // would cost a small load more than its reading.
+            fb.handle = fd;
+            fb.start = fb.end = fb.pending = 0;
+            fb.failed = 0;
             return;
         }
 }
