@@ -92,7 +92,7 @@ double median(std::vector<double> values)
 }
 
 // One plain round: the file read whole with one read, its bytes written to
-// another file with one write (and synced when `sync`).
+// a new file with one write (and synced when `sync`).
 void plain_round(const std::string &from, const std::string &to, std::vector<char> &bytes, int sync)
 {
     int in = open(from.c_str(), O_RDONLY);
@@ -158,6 +158,10 @@ int main(int, char **argv)
                 Times v = measure([&] { failures += !save_config(ours.c_str()); });
                 Times t = {l.cpu + v.cpu, l.wall + v.wall};
                 calls = dos_transfer_calls - before;
+                // The plain copy goes to a new file too: freeing the pages of
+                // an old one is left out on both sides (our save renames the
+                // old file to the backup removed above).
+                unlink(plain.c_str());
                 Times p = measure([&] { plain_round(ours, plain, bytes, sync); });
                 if (round < 0)
                     continue;
