@@ -86,23 +86,24 @@ void *from_chunk(int c)
     return raw + HEADER_SIZE;
 }
 
-void *take_block(size_t size)
+// Inlined in both heaps' functions: a load asks five times per binding.
+[[gnu::always_inline]] inline void *take_block(size_t size)
 {
-    if (size == 0)
-        size = 1; // a block of 0 bytes is still a block
-    if (size > SMALL_MAX)
+    // A block of 0 bytes is still a block: its class number wraps round
+    // and the C heap gives it.
+    size_t c = (size - 1) / CLASS_STEP;
+    if (c >= (size_t)CLASS_COUNT)
         return from_c_heap(size);
-    int c = (int)((size - 1) / CLASS_STEP);
     if (FreeBlock *block = free_blocks[c]) {
         free_blocks[c] = block->next;
         if (!block->next)
             last_freed[c] = nullptr;
         return block;
     }
-    return from_chunk(c);
+    return from_chunk((int)c);
 }
 
-void give_back(void *block)
+[[gnu::always_inline]] inline void give_back(void *block)
 {
     if (!block)
         return;
