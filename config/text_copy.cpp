@@ -159,27 +159,3 @@ void put_text_far(int prefixed, char **cursor, int shape, const char *source)
     if (prefixed)
         put_u16(length_at, (unsigned)(*cursor - text_at));
 }
-
-unsigned get_u16(const char *at)
-{
-    const unsigned char *b = (const unsigned char *)at;
-    return b[0] | (unsigned)b[1] << 8;
-}
-
-unsigned long get_u32(const char *at)
-{
-    const unsigned char *b = (const unsigned char *)at;
-    return b[0] | (unsigned long)b[1] << 8 | (unsigned long)b[2] << 16 | (unsigned long)b[3] << 24;
-}
-
-void put_u16(char *at, unsigned value)
-{
-    at[0] = (char)(value & 0xFF);
-    at[1] = (char)(value >> 8 & 0xFF);
-}
-
-void put_u32(char *at, unsigned long value)
-{
-    put_u16(at, (unsigned)(value & 0xFFFF));
-    put_u16(at + 2, (unsigned)(value >> 16 & 0xFFFF));
-}

@@ -43,8 +43,28 @@ size_t prefixed_size(const char *at, const char *end);
 void put_text(char **cursor, int shape, const char *source);
 void put_text_far(int prefixed, char **cursor, int shape, const char *source);
 
-// Little-endian numbers in a record.
-unsigned get_u16(const char *at);
-unsigned long get_u32(const char *at);
-void put_u16(char *at, unsigned value);
-void put_u32(char *at, unsigned long value);
+// Little-endian numbers in a record; inline, as every field of every
+// record of a load or save goes through them.
+inline unsigned get_u16(const char *at)
+{
+    const unsigned char *b = (const unsigned char *)at;
+    return b[0] | (unsigned)b[1] << 8;
+}
+
+inline unsigned long get_u32(const char *at)
+{
+    const unsigned char *b = (const unsigned char *)at;
+    return b[0] | (unsigned long)b[1] << 8 | (unsigned long)b[2] << 16 | (unsigned long)b[3] << 24;
+}
+
+inline void put_u16(char *at, unsigned value)
+{
+    at[0] = (char)(value & 0xFF);
+    at[1] = (char)(value >> 8 & 0xFF);
+}
+
+inline void put_u32(char *at, unsigned long value)
+{
+    put_u16(at, (unsigned)(value & 0xFFFF));
+    put_u16(at + 2, (unsigned)(value >> 16 & 0xFFFF));
+}
