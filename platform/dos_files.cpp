@@ -318,12 +318,6 @@ int settle(int handle)
 
 int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
 {
-    // A record of a load is most often wholly in the buffer already.
-    if (fb->end - fb->start >= count && fb->pending == 0 && !fb->failed) {
-        std::memcpy(bytes, fb->bytes + fb->start, count);
-        fb->start += count;
-        return int(count);
-    }
     if (flush(fb) < 0)
         return -1;
     size_t done = 0;
@@ -354,13 +348,6 @@ int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
 
 int write_buffered(FileBuffer *fb, const uint8_t *bytes, size_t count)
 {
-    // A record of a save most often fits behind what the buffer holds.
-    if (fb->pending + count <= FILE_BUFFER_SIZE && count < FILE_BUFFER_SIZE && fb->end == 0 &&
-        !fb->failed) {
-        std::memcpy(fb->bytes + fb->pending, bytes, count);
-        fb->pending += count;
-        return int(count);
-    }
     if (fb->failed)
         return fb->failed == DOS_DISK_FULL ? (dos_error = fb->failed, 0) : failed_result(fb);
     drop_read_ahead(fb);
@@ -554,7 +541,10 @@ int dos_create(const char *name)
     return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC, 0);
 }
 
-int dos_read(int handle, void *buffer, uint16_t count)
+namespace {
+
+// The services' whole way, with fault injection, refills and flushes.
+[[gnu::noinline]] int read_whole_way(int handle, void *buffer, uint16_t count)
 {
     for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_READ));)
         if (!retry_after(injected))
@@ -565,8 +555,7 @@ int dos_read(int handle, void *buffer, uint16_t count)
     return read_direct(handle, bytes, count);
 }
 
-// Writes everything unless the disk fills up or a real error stops it.
-int dos_write(int handle, const void *buffer, uint16_t count)
+[[gnu::noinline]] int write_whole_way(int handle, const void *buffer, uint16_t count)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     int keep = 0;
@@ -581,6 +570,36 @@ int dos_write(int handle, const void *buffer, uint16_t count)
     if (done >= 0 && done == limit && limit < count)
         dos_error = DOS_DISK_FULL;
     return int(done);
+}
+
+} // namespace
+
+// A load reads records of a few bytes each, and most of them lie wholly in
+// the buffer already: those are copied out without the whole way.
+int dos_read(int handle, void *buffer, uint16_t count)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (fb && !faults_armed && fb->end - fb->start >= count && fb->pending == 0 && !fb->failed) {
+        std::memcpy(buffer, fb->bytes + fb->start, count);
+        fb->start += count;
+        return count;
+    }
+    return read_whole_way(handle, buffer, count);
+}
+
+// Writes everything unless the disk fills up or a real error stops it. A
+// save writes records of a few bytes each, and most of them fit behind
+// what the buffer holds already.
+int dos_write(int handle, const void *buffer, uint16_t count)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (fb && !faults_armed && fb->pending + count < FILE_BUFFER_SIZE && fb->end == 0 &&
+        !fb->failed) {
+        std::memcpy(fb->bytes + fb->pending, buffer, count);
+        fb->pending += count;
+        return count;
+    }
+    return write_whole_way(handle, buffer, count);
 }
 
 int dos_flush(int handle)
