@@ -9,41 +9,6 @@
 
 static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
 
-size_t text_measure(const char *text, int shape)
-{
-    if (!text)
-        return 1;
-    if (shape == SHAPE_STRING)
-        return strlen(text) + 1;
-    const char *at = text;
-    while (*at)
-        at += strlen(at) + 1;
-    return (size_t)(at - text) + 1;
-}
-
-long text_measure_within(const char *text, const char *end, int shape)
-{
-    if (text >= end)
-        return -1;
-    const char *nul = (const char *)memchr(text, 0, (size_t)(end - text));
-    if (!nul)
-        return -1;
-    if (shape == SHAPE_STRING || nul == text)
-        return nul - text + 1;
-    // A LineList's lines, up to the empty one: its NUL is looked at
-    // directly rather than searched for.
-    for (;;) {
-        const char *at = nul + 1;
-        if (at >= end)
-            return -1;
-        if (*at == 0)
-            return at - text + 1;
-        nul = (const char *)memchr(at, 0, (size_t)(end - at));
-        if (!nul)
-            return -1;
-    }
-}
-
 // Block holding the `count` bytes at `from`, followed by the NULs that make
 // it a complete text of `shape` when those bytes do not end one themselves.
 static char *block_of(const char *from, size_t count, int shape, int far)
