@@ -34,7 +34,7 @@ namespace {
 
 constexpr size_t HEADER_SIZE = 8;  // keeps the caller's bytes aligned to 8 (see memory.h)
 constexpr size_t CLASS_STEP = 8;   // class c holds blocks of (c + 1) * 8 bytes
-constexpr size_t SMALL_MAX = 512;   // larger blocks come from the C heap
+constexpr size_t SMALL_MAX = 512;  // larger blocks come from the C heap
 constexpr int CLASS_COUNT = SMALL_MAX / CLASS_STEP;
 constexpr uint32_t LARGE_CLASS = CLASS_COUNT; // the header's mark of a C heap block
 constexpr size_t CHUNK_SIZE = 256 * 1024;
