@@ -92,7 +92,7 @@ double median(std::vector<double> values)
 }
 
 // One plain round: the file read whole with one read, its bytes written to
-// another file with one write (and synced when `sync`).
+// a new file with one write (and synced when `sync`).
 void plain_round(const std::string &from, const std::string &to, std::vector<char> &bytes, int sync)
 {
     int in = open(from.c_str(), O_RDONLY);
@@ -132,7 +132,7 @@ int main(int, char **argv)
     const std::string stem = dir + "/config-bench-" + std::to_string(getpid());
     const std::string ours = stem + ".CFG", backup = stem + ".BAK", plain = stem + ".PLN";
     const int sizes[] = {1000, 10000, 30000};
-    const int rounds = 15;
+    const int rounds = 31; // the machine may be shared: medians of many
     std::printf("load + save against a plain read + write of the same bytes; median of %d rounds\n"
                 "files in %s\n", rounds, dir.c_str());
     std::printf("%-6s %9s %9s %6s | %9s %9s %9s %6s | %9s %9s %6s | %6s\n", "fsync", "bindings",
@@ -158,6 +158,10 @@ int main(int, char **argv)
                 Times v = measure([&] { failures += !save_config(ours.c_str()); });
                 Times t = {l.cpu + v.cpu, l.wall + v.wall};
                 calls = dos_transfer_calls - before;
+                // The plain copy goes to a new file too: freeing the pages of
+                // an old one is left out on both sides (our save renames the
+                // old file to the backup removed above).
+                unlink(plain.c_str());
                 Times p = measure([&] { plain_round(ours, plain, bytes, sync); });
                 if (round < 0)
                     continue;
@@ -188,10 +192,14 @@ int main(int, char **argv)
                 "(worst %.2fx)\n", ratio_at_most <= 3 ? "met" : "MISSED", ratio_at_most);
     std::printf("cpu: load + save, (load) its load part; calls: read and write system calls of one\n"
                 "  load + save (the plain round makes 2)\n"
-                "left out of the figures: building the configuration in memory; the warm-up round; "
-                "the screen (no status window is drawn);\n"
-                "  the page cache is not dropped, so both sides read from memory; the plain round "
-                "syncs its file only, while a save\n"
+                "left out of the figures: building the configuration in memory; the warm-up round, "
+                "which also leaves the heap's free lists\n"
+                "  filled, so each load reuses the blocks the one before freed (as a session that "
+                "loads again does); the screen (no\n"
+                "  status window is drawn); removing the old backup and the old plain copy before "
+                "each round (both sides write a new\n"
+                "  file); the page cache is not dropped, so both sides read from memory; the plain "
+                "round syncs its file only, while a save\n"
                 "  also renames the old file to .BAK, renames the new file into place and syncs "
                 "the directory (all inside our figures)\n");
     if (failures)

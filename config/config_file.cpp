@@ -149,8 +149,12 @@ struct LoadState {
 // A little-endian number of `bytes` bytes; bytes past `end` read as 0.
 static unsigned long take_number(char **at, const char *end, int bytes)
 {
-    if (end - *at < bytes)
-        note(*at, "number cut short, missing bytes read as 0");
+    if (end - *at >= bytes) {
+        unsigned long whole = bytes == 4 ? get_u32(*at) : get_u16(*at);
+        *at += bytes;
+        return whole;
+    }
+    note(*at, "number cut short, missing bytes read as 0");
     unsigned long value = 0;
     for (int i = 0; i < bytes && *at < end; i++, (*at)++)
         value |= (unsigned long)(unsigned char)**at << (8 * i);

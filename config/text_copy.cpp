@@ -9,32 +9,6 @@
 
 static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
 
-size_t text_measure(const char *text, int shape)
-{
-    if (!text)
-        return 1;
-    if (shape == SHAPE_STRING)
-        return strlen(text) + 1;
-    const char *at = text;
-    while (*at)
-        at += strlen(at) + 1;
-    return (size_t)(at - text) + 1;
-}
-
-long text_measure_within(const char *text, const char *end, int shape)
-{
-    const char *at = text;
-    for (;;) {
-        const void *nul = at < end ? memchr(at, 0, (size_t)(end - at)) : nullptr;
-        if (!nul)
-            return -1;
-        const char *line_end = (const char *)nul;
-        if (shape == SHAPE_STRING || line_end == at)
-            return line_end - text + 1;
-        at = line_end + 1;
-    }
-}
-
 // Block holding the `count` bytes at `from`, followed by the NULs that make
 // it a complete text of `shape` when those bytes do not end one themselves.
 static char *block_of(const char *from, size_t count, int shape, int far)
@@ -149,28 +123,4 @@ void put_text_far(int prefixed, char **cursor, int shape, const char *source)
     put_text(cursor, shape, source);
     if (prefixed)
         put_u16(length_at, (unsigned)(*cursor - text_at));
-}
-
-unsigned get_u16(const char *at)
-{
-    const unsigned char *b = (const unsigned char *)at;
-    return b[0] | (unsigned)b[1] << 8;
-}
-
-unsigned long get_u32(const char *at)
-{
-    const unsigned char *b = (const unsigned char *)at;
-    return b[0] | (unsigned long)b[1] << 8 | (unsigned long)b[2] << 16 | (unsigned long)b[3] << 24;
-}
-
-void put_u16(char *at, unsigned value)
-{
-    at[0] = (char)(value & 0xFF);
-    at[1] = (char)(value >> 8 & 0xFF);
-}
-
-void put_u32(char *at, unsigned long value)
-{
-    put_u16(at, (unsigned)(value & 0xFFFF));
-    put_u16(at + 2, (unsigned)(value >> 16 & 0xFFFF));
 }

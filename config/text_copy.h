@@ -4,14 +4,52 @@
 // (null) always counts as the empty one.
 #pragma once
 #include <cstddef>
+#include <cstring>
+
+#include "config/config.h"
 
 // Bytes a text occupies: a string's characters and its NUL, or a LineList's
-// lines with their NULs up to and including the first empty line.
-size_t text_measure(const char *text, int shape);
+// lines with their NULs up to and including the first empty line. Inline:
+// a save measures every text of every binding with it.
+inline size_t text_measure(const char *text, int shape)
+{
+    if (!text)
+        return 1;
+    if (shape == SHAPE_STRING)
+        return strlen(text) + 1;
+    const char *at = text;
+    while (*at)
+        at += strlen(at) + 1;
+    return (size_t)(at - text) + 1;
+}
+
 
 // Bytes a text at `text` occupies when it must end before `end`, or -1 when
 // it does not (a string without its NUL, a LineList without its empty line).
-long text_measure_within(const char *text, const char *end, int shape);
+// Inline: a load measures every text of every binding with it.
+inline long text_measure_within(const char *text, const char *end, int shape)
+{
+    if (text >= end)
+        return -1;
+    const char *nul = (const char *)memchr(text, 0, (size_t)(end - text));
+    if (!nul)
+        return -1;
+    if (shape == SHAPE_STRING || nul == text)
+        return nul - text + 1;
+    // A LineList's lines, up to the empty one: its NUL is looked at
+    // directly rather than searched for.
+    for (;;) {
+        const char *at = nul + 1;
+        if (at >= end)
+            return -1;
+        if (*at == 0)
+            return at - text + 1;
+        nul = (const char *)memchr(at, 0, (size_t)(end - at));
+        if (!nul)
+            return -1;
+    }
+}
+
 
 // A copy of `source` in a new near (copy_text) or far (copy_text_far) block,
 // stored in *destination. Returns 1, or 0 with *destination null when the
@@ -43,8 +81,28 @@ size_t prefixed_size(const char *at, const char *end);
 void put_text(char **cursor, int shape, const char *source);
 void put_text_far(int prefixed, char **cursor, int shape, const char *source);
 
-// Little-endian numbers in a record.
-unsigned get_u16(const char *at);
-unsigned long get_u32(const char *at);
-void put_u16(char *at, unsigned value);
-void put_u32(char *at, unsigned long value);
+// Little-endian numbers in a record; inline, as every field of every
+// record of a load or save goes through them.
+inline unsigned get_u16(const char *at)
+{
+    const unsigned char *b = (const unsigned char *)at;
+    return b[0] | (unsigned)b[1] << 8;
+}
+
+inline unsigned long get_u32(const char *at)
+{
+    const unsigned char *b = (const unsigned char *)at;
+    return b[0] | (unsigned long)b[1] << 8 | (unsigned long)b[2] << 16 | (unsigned long)b[3] << 24;
+}
+
+inline void put_u16(char *at, unsigned value)
+{
+    at[0] = (char)(value & 0xFF);
+    at[1] = (char)(value >> 8 & 0xFF);
+}
+
+inline void put_u32(char *at, unsigned long value)
+{
+    put_u16(at, (unsigned)(value & 0xFFFF));
+    put_u16(at + 2, (unsigned)(value >> 16 & 0xFFFF));
+}

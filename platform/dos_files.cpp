@@ -211,7 +211,11 @@ void attach_buffer(int fd)
         return;
     for (FileBuffer &fb : file_buffers)
         if (fb.handle < 0) {
-            fb = FileBuffer{fd, 0, 0, 0, 0, {}};
+            // The bytes are left as they are: 64 KiB to clear on every open
+            // would cost a small load more than its reading.
+            fb.handle = fd;
+            fb.start = fb.end = fb.pending = 0;
+            fb.failed = 0;
             return;
         }
 }
@@ -537,9 +541,12 @@ int dos_create(const char *name)
     return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC, 0);
 }
 
-int dos_read(int handle, void *buffer, uint16_t count)
+namespace {
+
+// The services' whole way, with fault injection, refills and flushes.
+[[gnu::noinline]] int read_whole_way(int handle, void *buffer, uint16_t count)
 {
-    for (int injected; (injected = fault_file_error_fires(FAULT_READ));)
+    for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_READ));)
         if (!retry_after(injected))
             return -1;
     uint8_t *bytes = static_cast<uint8_t *>(buffer);
@@ -548,14 +555,13 @@ int dos_read(int handle, void *buffer, uint16_t count)
     return read_direct(handle, bytes, count);
 }
 
-// Writes everything unless the disk fills up or a real error stops it.
-int dos_write(int handle, const void *buffer, uint16_t count)
+[[gnu::noinline]] int write_whole_way(int handle, const void *buffer, uint16_t count)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     int keep = 0;
-    int limit = fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
+    int limit = faults_armed && fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
     if (limit > 0) {
-        for (int injected; (injected = fault_file_error_fires(FAULT_WRITE));)
+        for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_WRITE));)
             if (!retry_after(injected))
                 return -1;
     }
@@ -564,6 +570,36 @@ int dos_write(int handle, const void *buffer, uint16_t count)
     if (done >= 0 && done == limit && limit < count)
         dos_error = DOS_DISK_FULL;
     return int(done);
+}
+
+} // namespace
+
+// A load reads records of a few bytes each, and most of them lie wholly in
+// the buffer already: those are copied out without the whole way.
+int dos_read(int handle, void *buffer, uint16_t count)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (fb && !faults_armed && fb->end - fb->start >= count && fb->pending == 0 && !fb->failed) {
+        std::memcpy(buffer, fb->bytes + fb->start, count);
+        fb->start += count;
+        return count;
+    }
+    return read_whole_way(handle, buffer, count);
+}
+
+// Writes everything unless the disk fills up or a real error stops it. A
+// save writes records of a few bytes each, and most of them fit behind
+// what the buffer holds already.
+int dos_write(int handle, const void *buffer, uint16_t count)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (fb && !faults_armed && fb->pending + count < FILE_BUFFER_SIZE && fb->end == 0 &&
+        !fb->failed) {
+        std::memcpy(fb->bytes + fb->pending, buffer, count);
+        fb->pending += count;
+        return count;
+    }
+    return write_whole_way(handle, buffer, count);
 }
 
 int dos_flush(int handle)

@@ -2,6 +2,8 @@
 // armed and fires once, on the chosen call.
 #include "platform/faults.h"
 
+int faults_armed;
+
 namespace {
 
 struct Fault {
@@ -19,7 +21,9 @@ Fault file_faults[FILE_SERVICES];    // next failing call of each file service
 
 void arm(Fault &fault, long n, int value)
 {
+    faults_armed -= fault.at != 0;
     fault.at = n > 0 ? n : 0;
+    faults_armed += fault.at != 0;
     fault.calls = 0;
     fault.value = value;
 }
@@ -32,6 +36,7 @@ int fires(Fault &fault)
     if (++fault.calls != fault.at)
         return 0;
     fault.at = 0;
+    faults_armed--;
     return 1;
 }
 

@@ -16,6 +16,11 @@ void fault_file_error_at(FaultService service, long n, int dos_error_number);
 // Disarms every fault and resets the counters.
 void fault_reset(void);
 
+// Faults armed and not yet fired. The services ask the functions below only
+// while it is not 0: a call asked about no armed fault is not counted anyway,
+// and a load or save of many records makes a great many calls.
+extern int faults_armed;
+
 // Asked by the services themselves, once per call: does this call fail?
 int fault_near_alloc_fires(void);              // 1 = return null
 int fault_far_alloc_fires(void);               // 1 = return null

@@ -1,6 +1,8 @@
 // Near and far heaps: ordinary allocation through two pairs of functions,
 // so that a test can make the n-th allocation fail and walk every
-// "Memory shortage" path of the program.
+// "Memory shortage" path of the program. A block is aligned to 8 bytes,
+// enough for pointers and every number the program keeps (not the 16 of
+// the C heap).
 #pragma once
 #include <cstddef>
 

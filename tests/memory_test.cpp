@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/faults.h"
 
@@ -38,6 +41,57 @@ TEST(Memory, TheChosenAllocationFailsOnce)
     void *empty = near_alloc(0);
     EXPECT_NE(empty, nullptr);
     near_free(empty);
+}
+
+// Blocks of every size class and beyond, held at once and freed and taken
+// again in a mixed order: each keeps its own bytes and its alignment.
+TEST(Memory, BlocksNeitherOverlapNorLoseTheirBytes)
+{
+    const size_t sizes[] = {0, 1, 7, 8, 9, 48, 63, 64, 65, 500, 511, 512, 513, 4096, 70000};
+    struct Held {
+        char *bytes;
+        size_t size;
+        char fill;
+        int far;
+    };
+    std::vector<Held> held;
+    auto take = [&](size_t size, int far) {
+        char *bytes = (char *)(far ? far_alloc(size) : near_alloc(size));
+        ASSERT_NE(bytes, nullptr) << size;
+        EXPECT_EQ((uintptr_t)bytes % 8, 0u) << size;
+        char fill = char('A' + held.size() % 26);
+        memset(bytes, fill, size);
+        held.push_back({bytes, size, fill, far});
+    };
+    auto intact = [&] {
+        for (const Held &h : held)
+            for (size_t i = 0; i < h.size; i++)
+                if (h.bytes[i] != h.fill) {
+                    ADD_FAILURE() << "block of " << h.size << " changed at " << i;
+                    return;
+                }
+    };
+    for (int round = 0; round < 3; round++)
+        for (size_t size : sizes)
+            take(size, round % 2);
+    intact();
+    // Every other block goes back, and blocks of the same sizes take their places.
+    std::vector<Held> kept;
+    for (size_t i = 0; i < held.size(); i++) {
+        if (i % 2) {
+            kept.push_back(held[i]);
+            continue;
+        }
+        (held[i].far ? far_free : near_free)(held[i].bytes);
+    }
+    held = kept;
+    for (size_t size : sizes)
+        take(size, 0);
+    for (size_t size : sizes)
+        take(size, 1);
+    intact();
+    for (const Held &h : held)
+        (h.far ? far_free : near_free)(h.bytes);
 }
 
 } // namespace
