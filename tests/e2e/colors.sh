@@ -8,39 +8,6 @@ set -u
 WAIT_GIVES_UP=1
 . "$(dirname "$0")/lib/tmux_harness.sh"
 
-# Every cell of the pane as "row col char fg bg blink", from the SGR that
-# tmux puts before it. Colours as SGR wrote them: 30-37, 90-97 and 40-47, or
-# 38:2:r,g,b and 48:2:r,g,b; 39 and 49 for the terminal's defaults.
-cells() {
-    t capture-pane -p -e -t main | perl -CS -ne '
-        BEGIN { $row = 0 }
-        %a = (fg => 39, bg => 49, k => 0) if $row == 0;
-        chomp;
-        my $col = 0;
-        while (length) {
-            if (s/^\e\[([0-9;:]*)m//) {
-                my @p = split /[;:]/, ($1 eq "" ? "0" : $1);
-                while (@p) {
-                    my $n = shift @p;
-                    if ($n == 0) { %a = (fg => 39, bg => 49, k => 0) }
-                    elsif ($n == 5) { $a{k} = 1 } elsif ($n == 25) { $a{k} = 0 }
-                    elsif ($n == 38 || $n == 48) {
-                        my $m = shift @p;
-                        my $v = join ",", $m == 5 ? splice(@p, 0, 1) : splice(@p, 0, 3);
-                        $a{$n == 38 ? "fg" : "bg"} = "$n:$m:$v";
-                    }
-                    elsif (($n >= 30 && $n <= 39) || ($n >= 90 && $n <= 97)) { $a{fg} = $n }
-                    elsif (($n >= 40 && $n <= 49) || ($n >= 100 && $n <= 107)) { $a{bg} = $n }
-                }
-            } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
-            } else {
-                s/^(.)//;
-                print "$row\t$col\t$1\t$a{fg} $a{bg} $a{k}\n";
-                $col++;
-            }
-        }
-        $row++;'
-}
 # "char fg bg blink" of one cell.
 cell() { cells | awk -F'\t' -v r="$1" -v c="$2" '$1 == r && $2 == c { print $3 " " $4 }'; }
 # The colours of a cell holding text: "fg bg".

@@ -16,40 +16,12 @@ WAIT_GIVES_UP=1
 # terminal front end does not send it), so a blank keeps only its background
 # and underline.
 picture() {
-    t capture-pane -p -e -t main |
-        sed -E 's#[0-9]{2}:[0-9]{2}:[0-9]{2}#hh:mm:ss#; s#[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9]/[0-9]+#date#' |
-        perl -CS -ne '
-            BEGIN { %a = (fg => 39, bg => 49, b => 0, u => 0, k => 0, r => 0) }
-            chomp;
-            my $out = "";
-            while (length) {
-                if (s/^\e\[([0-9;:]*)m//) {
-                    my @p = split /[;:]/, ($1 eq "" ? "0" : $1);
-                    while (@p) {
-                        my $n = shift @p;
-                        if ($n == 0) { %a = (fg => 39, bg => 49, b => 0, u => 0, k => 0, r => 0) }
-                        elsif ($n == 1) { $a{b} = 1 } elsif ($n == 22) { $a{b} = 0 }
-                        elsif ($n == 4) { $a{u} = 1 } elsif ($n == 24) { $a{u} = 0 }
-                        elsif ($n == 5) { $a{k} = 1 } elsif ($n == 25) { $a{k} = 0 }
-                        elsif ($n == 7) { $a{r} = 1 } elsif ($n == 27) { $a{r} = 0 }
-                        elsif ($n == 38 || $n == 48) {
-                            my $m = shift @p;
-                            my $v = join ",", $m == 5 ? splice(@p, 0, 1) : splice(@p, 0, 3);
-                            $a{$n == 38 ? "fg" : "bg"} = "$n:$v";
-                        }
-                        elsif (($n >= 30 && $n <= 39) || ($n >= 90 && $n <= 97)) { $a{fg} = $n }
-                        elsif (($n >= 40 && $n <= 49) || ($n >= 100 && $n <= 107)) { $a{bg} = $n }
-                    }
-                } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
-                } else {
-                    s/^(.)//;
-                    my $c = $1;
-                    $out .= ($c eq " " && !$a{u})
-                        ? " [$a{bg}$a{r}]"
-                        : "$c\[$a{fg},$a{bg},$a{b}$a{u}$a{k}$a{r}]";
-                }
-            }
-            print "$out\n";'
+    cells sed -E 's#[0-9]{2}:[0-9]{2}:[0-9]{2}#hh:mm:ss#; s#[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9]/[0-9]+#date#' |
+        awk -F'\t' '{
+            split($4, colours, " ")
+            if ($3 == " " && substr($5, 2, 1) == 0) print $1, $2, "blank", colours[2], substr($5, 3, 1)
+            else print
+        }'
 }
 cursor_differs() { [ "$(cursor)" != "$1" ]; }
 wait_change() { poll picture_differs "$1" || give_up "$2: the screen did not change"; }

@@ -73,6 +73,45 @@ program_pid() {
     ps -o pid= --ppid "$(t display -p -t main '#{pane_pid}')" | tr -d ' ' | head -1
 }
 
+# Every cell of the pane as "row<TAB>col<TAB>char<TAB>fg bg blink<TAB>bold
+# underline reverse" (the last three as one word of 0s and 1s), from the SGR
+# that tmux puts before it. Colours as SGR wrote them: 30-37, 90-97, 40-47
+# and 100-107, or 38:2:r,g,b and 48:2:r,g,b (38:5:n from the 256 palette);
+# 39 and 49 for the terminal's defaults. Arguments, when given, are a filter
+# the captured text goes through first.
+cells() {
+    t capture-pane -p -e -t main | "${@:-cat}" | perl -CS -ne '
+        BEGIN { $row = 0; %reset = (fg => 39, bg => 49, k => 0, b => 0, u => 0, r => 0); %a = %reset }
+        chomp;
+        my $col = 0;
+        while (length) {
+            if (s/^\e\[([0-9;:]*)m//) {
+                my @p = split /[;:]/, ($1 eq "" ? "0" : $1);
+                while (@p) {
+                    my $n = shift @p;
+                    if ($n == 0) { %a = %reset }
+                    elsif ($n == 1) { $a{b} = 1 } elsif ($n == 22) { $a{b} = 0 }
+                    elsif ($n == 4) { $a{u} = 1 } elsif ($n == 24) { $a{u} = 0 }
+                    elsif ($n == 5) { $a{k} = 1 } elsif ($n == 25) { $a{k} = 0 }
+                    elsif ($n == 7) { $a{r} = 1 } elsif ($n == 27) { $a{r} = 0 }
+                    elsif ($n == 38 || $n == 48) {
+                        my $m = shift @p;
+                        my $v = join ",", $m == 5 ? splice(@p, 0, 1) : splice(@p, 0, 3);
+                        $a{$n == 38 ? "fg" : "bg"} = "$n:$m:$v";
+                    }
+                    elsif (($n >= 30 && $n <= 39) || ($n >= 90 && $n <= 97)) { $a{fg} = $n }
+                    elsif (($n >= 40 && $n <= 49) || ($n >= 100 && $n <= 107)) { $a{bg} = $n }
+                }
+            } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
+            } else {
+                s/^(.)//;
+                print "$row\t$col\t$1\t$a{fg} $a{bg} $a{k}\t$a{b}$a{u}$a{r}\n";
+                $col++;
+            }
+        }
+        $row++;'
+}
+
 # ---- waiting --------------------------------------------------------------------
 # poll <command...>: until the command succeeds, or false once time is up.
 poll() {
