@@ -18,6 +18,7 @@
 #include "config/config_file.h"
 #include "config/defaults.h"
 #include "config/lists.h"
+#include "fuzz/scratch.h"
 #include "shell/status.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
@@ -31,27 +32,9 @@ void count_report(int, const char *)
     reports_seen++;
 }
 
-std::string work_directory; // scratch files live here, in memory where possible
-
-// The scratch directory goes when the fuzzer ends.
-void remove_work_directory(void)
-{
-    for (const char *name : {"/IN.CFG", "/ONCE.CFG", "/TWICE.CFG", "/BEFORE.CFG"})
-        unlink((work_directory + name).c_str());
-    rmdir(work_directory.c_str());
-}
-
 void prepare(void)
 {
-    char pattern[] = "/dev/shm/mrvncfg-fuzz-XXXXXX";
-    char fallback[] = "/tmp/mrvncfg-fuzz-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made)
-        made = mkdtemp(fallback);
-    if (!made)
-        abort();
-    work_directory = made;
-    atexit(remove_work_directory);
+    make_scratch_directory("fuzz");
     report_error_hook = count_report;
     tone_mask = 0;
     status_hold_count = 1; // no status window here
@@ -81,20 +64,6 @@ int would_end_program(const uint8_t *data, size_t size)
     return 0;
 }
 
-std::string read_all(const std::string &path)
-{
-    std::string bytes;
-    FILE *in = fopen(path.c_str(), "rb");
-    if (!in)
-        abort();
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
-        bytes.append(chunk, n);
-    fclose(in);
-    return bytes;
-}
-
 void write_all(const std::string &path, const uint8_t *data, size_t size)
 {
     FILE *out = fopen(path.c_str(), "wb");
@@ -112,13 +81,6 @@ void reset_configuration(void)
     set_defaults();
 }
 
-void save_or_die(const std::string &path)
-{
-    unlink(path.c_str());
-    if (!save_config(path.c_str()))
-        abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -127,29 +89,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)ready;
     if (would_end_program(data, size))
         return 0;
-    const std::string input = work_directory + "/IN.CFG";
-    const std::string once = work_directory + "/ONCE.CFG";
-    const std::string twice = work_directory + "/TWICE.CFG";
+    const std::string input = scratch_path("IN.CFG");
     static std::string before; // the fresh program's configuration, as saved
     if (before.empty()) {
         reset_configuration();
-        save_or_die(work_directory + "/BEFORE.CFG");
-        before = read_all(work_directory + "/BEFORE.CFG");
+        before = saved("BEFORE.CFG");
     }
     reset_configuration();
     write_all(input, data, size);
     if (!load_config(input.c_str())) {
         if (current_file_name[0])
             abort();
-        save_or_die(once);
-        if (read_all(once) != before)
+        if (saved("ONCE.CFG") != before)
             abort();
     } else {
-        save_or_die(once);
-        if (!load_config(once.c_str()))
+        const std::string once = saved("ONCE.CFG");
+        if (!load_config(scratch_path("ONCE.CFG").c_str()))
             abort();
-        save_or_die(twice);
-        if (read_all(once) != read_all(twice))
+        if (saved("TWICE.CFG") != once)
             abort();
     }
     free_lists();

@@ -12,20 +12,12 @@
 #include "config/lists.h"
 #include "config/text_form_read.h"
 #include "config/text_form_write.h"
+#include "fuzz/scratch.h"
 #include "shell/status.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
 
 namespace {
-
-std::string work_directory; // scratch files, in memory where possible
-
-void remove_work_directory(void)
-{
-    for (const char *name : {"/ONCE.CFG", "/TWICE.CFG"})
-        unlink((work_directory + name).c_str());
-    rmdir(work_directory.c_str());
-}
 
 void ignore_report(int, const char *)
 {
@@ -33,40 +25,10 @@ void ignore_report(int, const char *)
 
 void prepare(void)
 {
-    char pattern[] = "/dev/shm/mrvncfg-textfuzz-XXXXXX";
-    char fallback[] = "/tmp/mrvncfg-textfuzz-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made)
-        made = mkdtemp(fallback);
-    if (!made)
-        abort();
-    work_directory = made;
-    atexit(remove_work_directory);
+    make_scratch_directory("textfuzz");
     report_error_hook = ignore_report;
     tone_mask = 0;
     status_hold_count = 1;
-}
-
-std::string read_all(const std::string &path)
-{
-    std::string bytes;
-    FILE *in = fopen(path.c_str(), "rb");
-    if (!in)
-        abort();
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, in)) > 0)
-        bytes.append(chunk, n);
-    fclose(in);
-    return bytes;
-}
-
-std::string saved(const std::string &path)
-{
-    unlink(path.c_str());
-    if (!save_config(path.c_str()))
-        abort();
-    return read_all(path);
 }
 
 std::string dumped(void)
@@ -93,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)ready;
     TextFormError error;
     if (read_text_form((const char *)data, size, &error)) {
-        std::string once = saved(work_directory + "/ONCE.CFG");
+        std::string once = saved("ONCE.CFG");
         std::string text = dumped();
         if (!read_text_form(text.data(), text.size(), &error))
             abort();
-        if (saved(work_directory + "/TWICE.CFG") != once)
+        if (saved("TWICE.CFG") != once)
             abort();
     } else if (error.line < 1 || !error.text[0]) {
         abort(); // every refusal names its line and its reason

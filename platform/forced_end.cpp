@@ -25,8 +25,9 @@ int signal_of(int why)
     return why == FORCED_HANGUP ? SIGHUP : why == FORCED_TERMINATE ? SIGTERM : 0;
 }
 
-// Ends by the signal with its default action, so the parent sees it.
-[[noreturn]] void end_by_signal(int sig)
+} // namespace
+
+void end_by_signal(int sig)
 {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
@@ -39,8 +40,6 @@ int signal_of(int why)
     raise(sig);
     _exit(128 + sig);
 }
-
-} // namespace
 
 void forced_end_setup(void)
 {

@@ -124,17 +124,10 @@ void on_fatal_signal(int sig)
 
 // A forced end that cannot wait for the main flow: the terminal is given
 // back here and the signal ends the program with its default action.
-void end_now(int sig)
+[[noreturn]] void end_now(int sig)
 {
     give_back_now();
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    end_by_signal(sig);
 }
 
 // SIGTERM and SIGHUP: the main flow, woken through the pipe, keeps the

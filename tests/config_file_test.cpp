@@ -30,6 +30,7 @@
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
@@ -46,26 +47,6 @@ void record_report(int kind, const char *text)
 const Report read_error{1, "Cfg read error"};
 const Report write_error{1, "Write error"};
 const Report memory_shortage{1, "Memory shortage, update ignored"};
-
-std::string slurp(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// One record: type, little-endian length, payload.
-std::string rec(int type, const std::string &payload)
-{
-    std::string r(1, (char)type);
-    r += (char)(payload.size() & 0xFF);
-    r += (char)(payload.size() >> 8);
-    return r + payload;
-}
 
 const std::string header = rec(0x80, std::string("\x94\x01\x00", 3));
 const std::string end_record = rec(0xFF, "");
@@ -90,11 +71,7 @@ protected:
 
     void SetUp() override
     {
-        home = fs::current_path();
-        char pattern[] = "/tmp/mrvncfg-cfgtest-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        fs::current_path(directory);
+        ASSERT_TRUE(enter_scratch_directory("cfgtest", &home, &directory));
         reports.clear();
         report_error_hook = record_report;
         fault_reset();
@@ -108,8 +85,7 @@ protected:
         fault_reset();
         free_lists();
         report_error_hook = nullptr;
-        fs::current_path(home);
-        fs::remove_all(directory);
+        leave_scratch_directory(home, directory);
     }
 
     // Names of the files in the test directory, dot files included.

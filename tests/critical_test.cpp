@@ -25,6 +25,7 @@
 #include "shell/options.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "tests/scratch_files.h"
 #include "tests/session_harness.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
@@ -33,12 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Plain characters are typed, <Name> is a named key.
 void push_keys(const char *keys)
@@ -92,11 +87,7 @@ protected:
 
     void SetUp() override
     {
-        home = fs::current_path();
-        char pattern[] = "/tmp/mrvncfg-crittest-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        fs::current_path(directory);
+        ASSERT_TRUE(enter_scratch_directory("crittest", &home, &directory));
         fresh_program();
         install_handlers();
     }
@@ -105,8 +96,7 @@ protected:
         remove_handlers();
         fault_reset();
         free_lists();
-        fs::current_path(home);
-        fs::remove_all(directory);
+        leave_scratch_directory(home, directory);
     }
 
     // A fresh machine and program: defaults with unsaved changes, no file.

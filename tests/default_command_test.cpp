@@ -10,10 +10,7 @@
 
 namespace {
 
-using editor_session::expect_frame_at;
-using editor_session::expect_help;
 using editor_session::run_topics;
-using session::push_keys;
 using session::tone_kinds;
 
 const std::string default_text = "view.exe \x04"
@@ -73,13 +70,7 @@ TEST(DefaultCommand, WindowsAndHelp)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         editor_session::start();
-        push_keys(c.keys_in);
-        int row = c.row, col = c.col;
-        headless_push_check([row, col] { expect_frame_at(row, col); });
-        push_keys("<F1>");
-        std::string help = c.help;
-        headless_push_check([help] { expect_help(help); });
-        run_topics(std::string("<Esc>") + c.keys_out);
+        editor_session::expect_window_help(c.keys_in, c.row, c.col, c.help, c.keys_out);
     }
 }
 

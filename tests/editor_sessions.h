@@ -53,4 +53,17 @@ inline void expect_help(const std::string &title)
     EXPECT_TRUE(session::screen_shows("HELP : " + title)) << title;
 }
 
+// F1 in a window of the topic menu: `keys_in` open the window, whose frame
+// corner must be at (row, col); F1 there must show the help topic `title`;
+// Esc closes the help and `keys_out` leave the topic menu.
+inline void expect_window_help(const std::string &keys_in, int row, int col,
+                               const std::string &title, const std::string &keys_out)
+{
+    session::push_keys(keys_in.c_str());
+    headless_push_check([row, col] { expect_frame_at(row, col); });
+    session::push_keys("<F1>");
+    headless_push_check([title] { expect_help(title); });
+    run_topics("<Esc>" + keys_out);
+}
+
 } // namespace editor_session

@@ -11,16 +11,11 @@
 
 #include "config/config_file.h"
 #include "editor_sessions.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The settings these editors change, as one comparable text.
 std::string edited_settings(void)
@@ -39,16 +34,11 @@ class EditorsSave : public ::testing::Test
     fs::path home, directory;
     void SetUp() override
     {
-        home = fs::current_path();
-        char pattern[] = "/tmp/mrvncfg-editors-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        fs::current_path(directory);
+        ASSERT_TRUE(enter_scratch_directory("editors", &home, &directory));
     }
     void TearDown() override
     {
-        fs::current_path(home);
-        fs::remove_all(directory);
+        leave_scratch_directory(home, directory);
     }
 };
 

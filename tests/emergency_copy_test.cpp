@@ -28,15 +28,11 @@
 #include "platform/pc.h"
 #include "toolkit/error_report.h"
 #include "session_harness.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void spill(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(EmergencyCopyName, BesideTheFileOrInTheCurrentDirectory)
 {
@@ -85,11 +81,7 @@ struct EmergencyCopyTest : testing::Test {
         fault_reset();
         free_lists();
         set_defaults();
-        old_dir = fs::current_path();
-        char templ[] = "/tmp/mrvn-copy-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        fs::current_path(dir);
+        ASSERT_TRUE(enter_scratch_directory("copy", &old_dir, &dir));
         old_mask = umask(0); // a umask must not widen the copy's mode
         strcpy(current_file_name, "X.CFG");
         strcpy(config.banner, "Unsaved banner");
@@ -102,8 +94,7 @@ struct EmergencyCopyTest : testing::Test {
         critical_error_hook = nullptr;
         fault_reset();
         umask(old_mask);
-        fs::current_path(old_dir);
-        fs::remove_all(dir);
+        leave_scratch_directory(old_dir, dir);
         changes_made = 0;
         current_file_name[0] = 0;
         report_error_hook = nullptr;

@@ -12,8 +12,6 @@
 
 namespace {
 
-using editor_session::expect_frame_at;
-using editor_session::expect_help;
 using editor_session::reports;
 using editor_session::run_topics;
 using session::push_keys;
@@ -190,13 +188,7 @@ TEST(QuickLines, WindowsAndHelp)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         start_with(c.block);
-        push_keys(c.keys_in);
-        int row = c.row, col = c.col;
-        headless_push_check([row, col] { expect_frame_at(row, col); });
-        push_keys("<F1>");
-        std::string help = c.help;
-        headless_push_check([help] { expect_help(help); });
-        run_topics(std::string("<Esc>") + c.keys_out);
+        editor_session::expect_window_help(c.keys_in, c.row, c.col, c.help, c.keys_out);
     }
     // The list: the selection character in a column of its own, two spaces,
     // then the command line.

@@ -30,31 +30,13 @@
 #include "shell/text_commands.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
+#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::vector<std::string> reports; // what report_error was asked to show
-
-std::string slurp(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string rec(int type, const std::string &payload)
-{
-    std::string r(1, (char)type);
-    r += (char)(payload.size() & 0xFF);
-    r += (char)(payload.size() >> 8);
-    return r + payload;
-}
 
 // The configuration in memory as text.
 std::string dump_text()
@@ -91,11 +73,7 @@ protected:
 
     void SetUp() override
     {
-        home = fs::current_path();
-        char pattern[] = "/tmp/mrvncfg-texttest-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        fs::current_path(directory);
+        ASSERT_TRUE(enter_scratch_directory("texttest", &home, &directory));
         reports.clear();
         report_error_hook = [](int, const char *text) { reports.push_back(text); };
         tone_mask = 0;
@@ -106,8 +84,7 @@ protected:
     {
         free_lists();
         report_error_hook = nullptr;
-        fs::current_path(home);
-        fs::remove_all(directory);
+        leave_scratch_directory(home, directory);
     }
 
     // Dump, build from the dump, save: must give `expected` byte for byte.

@@ -5,86 +5,9 @@
 # set; save and leave; start again on the file and find the binding there
 # with its fields.
 set -u
-BIN=$(readlink -f "${1:?usage: bindings.sh path/to/mrvncfg}")
-export LC_ALL=C.UTF-8 # substrings of captured lines count characters, not bytes
+. "$(dirname "$0")/lib/tmux_harness.sh"
 
-SERVER=mrvn-bind-$$
-WORK=$(mktemp -d)
-FAILS=0
-t() { tmux -L "$SERVER" -f /dev/null "$@"; }
-SOCKET=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SERVER
-cleanup() {
-    t kill-server 2>/dev/null
-    rm -f "$SOCKET" # tmux leaves it behind
-    [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*"
-    FAILS=$((FAILS + 1))
-}
-
-screen() { t capture-pane -p -t main; }
-# Line r (0-based) of the pane, and the characters from column c.
-row_of() { screen | sed -n "$(($1 + 1))p"; }
-text_at() {
-    local line
-    line=$(row_of "$1")
-    printf '%s' "${line:$2:$3}"
-}
-
-# Polls up to 10 s (the machine may be busy) for a text anywhere on the pane.
-wait_for() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "waited in vain for '$1'"
-    screen
-    return 1
-}
-
-# Polls for a text at an exact row and column.
-wait_at() {
-    local row=$1 col=$2 text=$3
-    for _ in $(seq 100); do
-        [ "$(text_at "$row" "$col" "${#text}")" = "$text" ] && return 0
-        sleep 0.1
-    done
-    fail "row $row col $col: wanted '$text', found '$(text_at "$row" "$col" "${#text}")'"
-    return 1
-}
-
-# Polls until a text has gone from the pane.
-wait_gone() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "'$1' did not go away"
-    return 1
-}
-
-keys() { t send-keys -t main "$@"; }
-run_program() {
-    local tag=$1
-    shift
-    keys "stty -g > before-$tag; '$BIN' $*; code=\$?; stty -g > after-$tag; echo END-''$tag exit \$code" Enter
-}
-check_given_back() {
-    wait_for "END-$1 exit" || return
-    [ "$(t display -p -t main '#{alternate_on}')" = 0 ] || fail "$1: still on the alternate screen"
-    cmp -s "$WORK/before-$1" "$WORK/after-$1" ||
-        fail "$1: terminal settings changed: $(cat "$WORK/before-$1") -> $(cat "$WORK/after-$1")"
-}
-
-t new-session -d -s main -x 80 -y 25 \
-    "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK HISTFILE= LC_ALL=C.UTF-8 bash --norc --noprofile" || exit 1
-t set -s escape-time 0
-keys "PS1='$ '; cd '$WORK'" Enter
-wait_for '$ '
+start_shell
 
 # ---- add the binding --------------------------------------------------------
 run_program add
@@ -162,5 +85,4 @@ keys Escape Escape Escape Escape Escape
 # Nothing was changed: the program ends without asking.
 check_given_back again
 
-[ "$FAILS" = 0 ] || exit 1
-echo "bindings session: all checks passed"
+all_passed "bindings session"

@@ -5,85 +5,9 @@
 # the status clock standing still while the sample covers it and running
 # again after, and the screen and cursor exactly back when the editor ends.
 set -u
-BIN=$(readlink -f "${1:?usage: colors.sh path/to/mrvncfg}")
-export LC_ALL=C.UTF-8
+WAIT_GIVES_UP=1
+. "$(dirname "$0")/lib/tmux_harness.sh"
 
-SERVER=mrvn-colors-$$
-WORK=$(mktemp -d)
-FAILS=0
-t() { tmux -L "$SERVER" -f /dev/null "$@"; }
-cleanup() {
-    t kill-server 2>/dev/null
-    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SERVER" # the server leaves its socket behind
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM HUP
-
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-screen_text() { t capture-pane -p -t main; }
-row_of() { screen_text | sed -n "$(($1 + 1))p"; }
-text_at() {
-    local line
-    line=$(row_of "$1")
-    printf '%s' "${line:$2:$3}"
-}
-poll() {
-    local _
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-give_up() {
-    fail "$*"
-    screen_text
-    echo "$FAILS check(s) failed"
-    exit 1
-}
-shows() { screen_text | grep -qF -- "$1"; }
-lacks() { ! shows "$1"; }
-wait_for() { poll shows "$1" || give_up "waited in vain for '$1'"; }
-wait_gone() { poll lacks "$1" || give_up "'$1' stayed on the screen"; }
-key() {
-    t send-keys -t main "$1"
-    wait_for "$2"
-}
-
-# Every cell of the pane as "row col char fg bg blink", from the SGR that
-# tmux puts before it. Colours as SGR wrote them: 30-37, 90-97 and 40-47, or
-# 38:2:r,g,b and 48:2:r,g,b; 39 and 49 for the terminal's defaults.
-cells() {
-    t capture-pane -p -e -t main | perl -CS -ne '
-        BEGIN { $row = 0 }
-        %a = (fg => 39, bg => 49, k => 0) if $row == 0;
-        chomp;
-        my $col = 0;
-        while (length) {
-            if (s/^\e\[([0-9;:]*)m//) {
-                my @p = split /[;:]/, ($1 eq "" ? "0" : $1);
-                while (@p) {
-                    my $n = shift @p;
-                    if ($n == 0) { %a = (fg => 39, bg => 49, k => 0) }
-                    elsif ($n == 5) { $a{k} = 1 } elsif ($n == 25) { $a{k} = 0 }
-                    elsif ($n == 38 || $n == 48) {
-                        my $m = shift @p;
-                        my $v = join ",", $m == 5 ? splice(@p, 0, 1) : splice(@p, 0, 3);
-                        $a{$n == 38 ? "fg" : "bg"} = "$n:$m:$v";
-                    }
-                    elsif (($n >= 30 && $n <= 39) || ($n >= 90 && $n <= 97)) { $a{fg} = $n }
-                    elsif (($n >= 40 && $n <= 49) || ($n >= 100 && $n <= 107)) { $a{bg} = $n }
-                }
-            } elsif (s/^\e[^a-zA-Z]*[a-zA-Z]//) {
-            } else {
-                s/^(.)//;
-                print "$row\t$col\t$1\t$a{fg} $a{bg} $a{k}\n";
-                $col++;
-            }
-        }
-        $row++;'
-}
 # "char fg bg blink" of one cell.
 cell() { cells | awk -F'\t' -v r="$1" -v c="$2" '$1 == r && $2 == c { print $3 " " $4 }'; }
 # The colours of a cell holding text: "fg bg".
@@ -108,51 +32,34 @@ picture() {
     cells | awk -F'\t' '!($1 == 4 && $2 >= 63 && $2 <= 70) {
         if ($3 == " ") { split($4, c, " "); print $1, $2, "blank", c[2] } else print }'
 }
-# Where the cursor is when it shows; 0 when it is hidden.
-cursor() {
-    local c
-    c=$(t display -p -t main '#{cursor_flag} #{cursor_x},#{cursor_y}')
-    [ "${c%% *}" = 1 ] && echo "$c" || echo 0
-}
-settled() {
-    local a
-    a=$(picture)
-    sleep 0.1
-    [ "$a" = "$(picture)" ]
-}
-settle() { poll settled || give_up "the screen never settled"; }
 
-t new-session -d -s main -x 80 -y 25 \
-    "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK bash --norc --noprofile" || exit 1
-t set -s escape-time 0
-t send-keys -t main "PS1='$ '; cd $WORK" Enter
-wait_for '$ '
+start_shell
 
-# Starts the program with options and environment, through to the topic menu.
+# start <tag> <options>: the program through to the topic menu.
 start() {
-    t send-keys -t main "clear; stty -g > before; $* '$BIN' $OPTIONS; stty -g > after; echo END-''\$?" Enter
+    keys clear Enter
+    run_program "$@"
     wait_for "Press any key"
     key Space "F1 for HELP"
     key C "command line Parameters"
 }
-# Back out of the topic menu and the main menu; the terminal must be as it was.
+# Back out of the topic menu and the main menu; the program ends well and
+# the terminal is as it was.
 finish() {
-    t send-keys -t main Escape
+    keys Escape
     wait_gone "command line Parameters"
-    t send-keys -t main Escape
+    keys Escape
     if poll shows "Changes made and not saved"; then
-        t send-keys -t main Escape
+        keys Escape
     fi
-    wait_for "END-0"
-    [ "$(t display -p -t main '#{alternate_on}')" = 0 ] || fail "$1: still on the alternate screen"
-    cmp -s "$WORK/before" "$WORK/after" || fail "$1: terminal settings changed"
+    check_given_back "$1"
+    wait_for "END-$1 exit 0"
 }
 
 # ---- 16 colours ---------------------------------------------------------------
-OPTIONS=""
-start ""
+start 16
 # The bar on "select Colors" first: the topic menu keeps it there afterwards.
-t send-keys -t main Down
+keys Down
 sleep 0.3
 settle
 before=$(picture)
@@ -193,18 +100,18 @@ for col in 48 49 50; do
 done
 [ "$(cell 3 52 | cut -d' ' -f4)" = 0 ] || fail "the label blinks beyond the mark"
 # Right on A: the box turns white (0x1F); the mark moves with Down.
-t send-keys -t main Right
+keys Right
 poll_test '"$(cell 3 46)" = "┌ 97 44 0"' || fail "Right did not turn A white: '$(cell 3 46)'"
 # Ctrl+Right steps the background: white on green (0x2F).
-t send-keys -t main C-Right
+keys C-Right
 poll_test '"$(cell 3 46)" = "┌ 97 42 0"' || fail "Ctrl+Right did not turn A's background green: '$(cell 3 46)'"
-t send-keys -t main Down
+keys Down
 poll_test '"$(text_at 4 49 3)" = "[♦]"' || fail "the mark did not move to B"
 [ "$(text_at 3 48 3)" = "[A]" ] || fail "A keeps a mark: '$(text_at 3 48 3)'"
 # Back with Enter and caNcel: the editor ends, the screen and cursor as before.
-t send-keys -t main Enter
+keys Enter
 wait_gone "for background color"
-t send-keys -t main N
+keys N
 wait_gone "Sample Color Table"
 settle
 [ "$(picture)" = "$before" ] ||
@@ -214,38 +121,38 @@ settle
 first=$(text_at 4 63 8)
 [[ "$first" =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$ ]] || fail "no time shown after the editor: '$first'"
 poll_test '"$(text_at 4 63 8)" != "$first"' || fail "the clock stands at $first after the editor"
-finish "16 colours"
+finish 16
 
 # ---- 24-bit colour: the exact VGA palette, brown included ---------------------
-start "COLORTERM=truecolor"
+keys "export COLORTERM=truecolor" Enter
+start truecolor
 key C "Sample Color Table"
 settle
 expect_cell 3 46 "38:2:255,255,85 48:2:0,0,170" "A in 24-bit"
 expect_cell 13 48 "38:2:170,0,0 48:2:170,170,170" "I in 24-bit"
 key C "for background color"
 # Eight Lefts take A (0x1E) down to brown on blue (0x16).
-for _ in 1 2 3 4 5 6 7 8; do t send-keys -t main Left; done
+for _ in 1 2 3 4 5 6 7 8; do keys Left; done
 poll_test '"$(cell 3 46)" = "┌ 38:2:170,85,0 48:2:0,0,170 0"' || fail "brown in 24-bit: '$(cell 3 46)'"
 [ "$(cell 3 49)" = "♦ 38:2:170,85,0 48:2:0,0,170 1" ] || fail "mark in 24-bit: '$(cell 3 49)'"
-t send-keys -t main Escape
+keys Escape
 wait_gone "for background color"
-t send-keys -t main N
+keys N
 wait_gone "Sample Color Table"
-finish "24-bit"
+finish truecolor
+keys "unset COLORTERM" Enter
 
 # ---- the monochrome display, B&W table ------------------------------------------
-OPTIONS="-Vm -Cm"
-start ""
+start mono -Vm -Cm
 key C "Sample B&W Table"
 key C "for background color"
 settle
 # B&W region A is 0x07: normal text; its mark blinks.
 [ "$(cell 3 49 | cut -d' ' -f1,4)" = "♦ 1" ] || fail "mono mark: '$(cell 3 49)'"
-t send-keys -t main Escape
+keys Escape
 wait_gone "for background color"
-t send-keys -t main N
+keys N
 wait_gone "Sample B&W Table"
-finish "monochrome"
+finish mono
 
-[ "$FAILS" = 0 ] || { echo "$FAILS check(s) failed"; exit 1; }
-echo "colours: all checks passed"
+all_passed colours

@@ -5,51 +5,14 @@
 # line on standard error names it; the exit status is the one it always was.
 # Without changes nothing is written. Drives the real program in tmux.
 set -u
-BIN=$(readlink -f "${1:?usage: emergency_copy.sh path/to/mrvncfg}")
+. "$(dirname "$0")/lib/tmux_harness.sh"
 SEED=$(readlink -f "$(dirname "$0")/../../fuzz/corpus/config_load_fuzz/default.cfg")
-export LC_ALL=C.UTF-8
-
-SERVER=mrvn-copy-$$
-WORK=$(mktemp -d)
-FAILS=0
-t() { tmux -L "$SERVER" -f /dev/null "$@"; }
-cleanup() {
-    t kill-server 2>/dev/null
-    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SERVER"
-    [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM HUP
-
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-screen() { t capture-pane -p -t main; }
-keys() { t send-keys -t main "$@"; }
-wait_for() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "waited in vain for '$1'"
-    screen
-    return 1
-}
-wait_gone() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "'$1' did not go away"
-    return 1
-}
-program_pid() {
-    ps -o pid= --ppid "$(t display -p -t main '#{pane_pid}')" | tr -d ' ' | head -1
-}
 
 # Starts the program on X.CFG with standard error kept in err-<tag>; the
 # shell notes the exit status and shows END-<tag> when it is back.
 start() {
     keys clear Enter
-    keys "'$BIN' X.CFG 2>err-$1; echo \$? >status-$1; echo END-''$1" Enter
+    run_program "$1" X.CFG "2>err-$1"
     wait_for "MRVNCFG Version 1.1" || return 1
     keys Space
     wait_for "X.CFG" || return 1
@@ -75,13 +38,10 @@ check_copy() {
     grep -qa -- "$3" "$WORK/$2" || fail "$1: $2 lacks the banner '$3'"
     grep -qF -- "kept in $WORK/$2" "$WORK/err-$1" || fail "$1: message '$(cat "$WORK/err-$1")'"
     [ "$(wc -l <"$WORK/err-$1")" = 1 ] || fail "$1: more than one line on standard error"
-    [ "$(t display -p -t main '#{alternate_on}')" = 0 ] || fail "$1: still on the alternate screen"
+    [ "$(alternate_on)" = 0 ] || fail "$1: still on the alternate screen"
 }
 
-t new-session -d -s main -x 80 -y 25 \
-    "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK LC_ALL=C.UTF-8 bash --norc --noprofile" || exit 1
-t set -s escape-time 0
-keys "PS1='$ '; cd '$WORK'; unset HISTFILE" Enter
+start_shell
 cp "$SEED" "$WORK/X.CFG"
 
 # A hang-up, then SIGTERM: X.SAV, then X.SV1.
@@ -139,7 +99,7 @@ grep -qF "hung up; unsaved changes kept in $WORK/X.SV3" "$WORK/err-gone" ||
 
 # The copy loads back: its banner is in the banner editor.
 keys clear Enter
-keys "'$BIN' X.SAV; echo END-''load" Enter
+run_program load X.SAV
 wait_for "MRVNCFG Version 1.1" && keys Space
 wait_for "X.SAV" && keys c && wait_for "command line Parameters" && keys b
 wait_for "Kept after HUP"
@@ -155,8 +115,4 @@ wait_for "END-clean"
 [ "$(ls "$WORK" | grep -ci '\.s')" = "$before" ] || fail "clean: a copy was written"
 [ -s "$WORK/err-clean" ] && fail "clean: said '$(cat "$WORK/err-clean")'"
 
-if [ "$FAILS" -ne 0 ]; then
-    echo "$FAILS check(s) failed"
-    exit 1
-fi
-echo "emergency copy: all checks passed"
+all_passed "emergency copy"

@@ -6,40 +6,25 @@
 # the program asks for extended keys). Older tmux sends Ctrl+Enter as a plain
 # CR; that row is then skipped rather than failed.
 set -u
-bin=${1:?usage: keys.sh path/to/mrvncfg}
-sock=mrvn-$$
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"' EXIT
+. "$(dirname "$0")/lib/tmux_harness.sh"
 
-fail() {
-    echo "FAIL: $*"
-    tm capture-pane -p -t keys
-    exit 1
-}
+# A line of the pane matching the pattern.
+matches() { screen | grep -Eq -- "$1"; }
 
-# Waits up to 5 s for the pane to show a line matching the pattern.
-wait_for() {
-    for _ in $(seq 50); do
-        tm capture-pane -p -t keys | grep -Eq -- "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-tm new-session -d -s keys -x 80 -y 25 "'$bin' --keys; echo \"EXITED \$?\"; sleep 30" ||
-    fail "tmux did not start"
-tm set -s escape-time 0
-wait_for 'key test' || fail "no key test screen"
+t new-session -d -s main -x 80 -y 25 "'$BIN' --keys; echo \"EXITED \$?\"; sleep 30" ||
+    give_up "tmux did not start"
+t set -s escape-time 0
+poll matches 'key test' || give_up "no key test screen"
 
 # tmux key name | pattern of the line it must give: bytes, BIOS, shift, KeyCode, name
 while IFS='|' read -r key pattern; do
-    tm send-keys -t keys "$key"
-    if ! wait_for "$pattern"; then
+    keys "$key"
+    if ! poll matches "$pattern"; then
         if [ "$key" = C-Enter ]; then
             echo "note: this tmux cannot send Ctrl+Enter distinctly; not checked"
             continue
         fi
-        fail "$key did not give /$pattern/"
+        give_up "$key did not give /$pattern/"
     fi
 done <<'KEYS'
 C-Left|^\^\[\[1;5D +7300  Ctrl +0x034B +843  Shift\+Left$
@@ -53,10 +38,10 @@ KEYS
 
 # One Esc does not end the test, the second in a row does, and the shell
 # gets its screen back.
-tm send-keys -t keys Escape
-wait_for '011B  - +0x001B +27  Esc$' || fail "Esc not shown"
-tm capture-pane -p -t keys | grep -q 'EXITED' && fail "ended after one Esc"
-tm send-keys -t keys Escape
-wait_for '^EXITED 0$' || fail "did not end after Esc twice"
-tm capture-pane -p -t keys | grep -q 'key test' && fail "key test screen left behind"
-echo "PASS"
+keys Escape
+poll matches '011B  - +0x001B +27  Esc$' || give_up "Esc not shown"
+screen | grep -q 'EXITED' && give_up "ended after one Esc"
+keys Escape
+poll matches '^EXITED 0$' || give_up "did not end after Esc twice"
+screen | grep -q 'key test' && give_up "key test screen left behind"
+all_passed keys

@@ -4,82 +4,9 @@
 # edit.com that never swaps, save, leave, start again on that file and find
 # it in the list; then add a quick line and delete it again.
 set -u
-BIN=$(readlink -f "${1:?usage: overrides_quick_lines.sh path/to/mrvncfg}")
-export LC_ALL=C.UTF-8 # substrings of captured lines count characters, not bytes
+. "$(dirname "$0")/lib/tmux_harness.sh"
 
-SERVER=mrvn-ovr-$$
-WORK=$(mktemp -d)
-FAILS=0
-t() { tmux -L "$SERVER" -f /dev/null "$@"; }
-SOCKET=${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SERVER
-cleanup() {
-    t kill-server 2>/dev/null
-    rm -f "$SOCKET" # tmux leaves it behind
-    [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM HUP
-
-fail() {
-    echo "FAIL: $*"
-    FAILS=$((FAILS + 1))
-}
-
-screen() { t capture-pane -p -t main; }
-row_of() { screen | sed -n "$(($1 + 1))p"; }
-text_at() {
-    local line
-    line=$(row_of "$1")
-    printf '%s' "${line:$2:$3}"
-}
-
-# Polls up to 10 s (the machine may be busy) for a text anywhere on the pane.
-wait_for() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "waited in vain for '$1'"
-    screen
-    return 1
-}
-
-# Polls for a text at an exact row and column.
-wait_at() {
-    local row=$1 col=$2 text=$3
-    for _ in $(seq 100); do
-        [ "$(text_at "$row" "$col" "${#text}")" = "$text" ] && return 0
-        sleep 0.1
-    done
-    fail "row $row col $col: wanted '$text', found '$(text_at "$row" "$col" "${#text}")'"
-    screen
-    return 1
-}
-
-wait_gone() {
-    for _ in $(seq 100); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.1
-    done
-    fail "'$1' did not go away"
-    return 1
-}
-
-keys() { t send-keys -t main "$@"; }
-
-# The marker is typed as END-''tag, so that only the shell's output shows
-# END-tag.
-run_program() {
-    local tag=$1
-    shift
-    keys "'$BIN' $*; echo END-''$tag exit \$?" Enter
-}
-
-t new-session -d -s main -x 80 -y 25 \
-    "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK HISTFILE= LC_ALL=C.UTF-8 bash --norc --noprofile" || exit 1
-t set -s escape-time 0
-keys "PS1='$ '; cd '$WORK'" Enter
-wait_for '$ '
+start_shell
 
 # ---- insert an override and save it ----------------------------------------
 run_program first
@@ -174,5 +101,4 @@ keys Down Enter
 wait_for "END-second exit" || exit 1
 LC_ALL=C grep -qaP '\x01\x44\x02\x00edit\.com\x00' "$saved" || fail "the saved file changed"
 
-[ "$FAILS" = 0 ] || exit 1
-echo "overrides and quick lines session: all checks passed"
+all_passed "overrides and quick lines session"

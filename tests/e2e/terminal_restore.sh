@@ -5,72 +5,27 @@
 # recovers on resize; frames, colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
 # in a private tmux server.
 set -u
-BIN=${1:?usage: terminal_restore.sh path/to/mrvncfg}
-BIN=$(readlink -f "$BIN")
+. "$(dirname "$0")/lib/tmux_harness.sh"
 
 if ! grep -aq -- '--screen-test' "$BIN"; then
     echo "SKIP: $BIN has no --screen-test"
     exit 0
 fi
 
-SERVER=mrvn-$$
-WORK=$(mktemp -d)
-FAILS=0
-cleanup() {
-    tmux -L "$SERVER" kill-server 2>/dev/null
-    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SERVER"
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+start_shell 100 30
+# No core files from the crash signals below.
+keys "ulimit -c 0" Enter
 
-t() { tmux -L "$SERVER" "$@"; }
-fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
-screen_text() { t capture-pane -p -t main; }
-
-# Waits up to 5 s for the pane to show a text.
-wait_for() {
-    for _ in $(seq 50); do
-        screen_text | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "waited in vain for '$1'"
-    screen_text | head -5
-    return 1
-}
-
-alternate_on() { t display -p -t main '#{alternate_on}'; }
-
-program_pid() {
-    local shell_pid
-    shell_pid=$(t display -p -t main '#{pane_pid}')
-    ps -o pid= --ppid "$shell_pid" | tr -d ' ' | head -1
-}
-
-t -f /dev/null new-session -d -s main -x 100 -y 30 "env -i PATH=$PATH TERM=tmux-256color HOME=$WORK bash --norc --noprofile" || exit 1
-t set -s escape-time 0
-# No core files from the crash signals below, and no history file written
-# while the work directory is being removed.
-t send-keys -t main "PS1='$ '; cd $WORK; ulimit -c 0; unset HISTFILE" Enter
-
-# Starts the screen test after noting the terminal settings; when it ends
-# the settings are noted again and a marker shows.
-# Markers are typed as END-''name, so that only the shell's output, not the
-# command line on the screen, shows END-name once the settings are noted.
+# The screen test, up to its picture.
 start_test() {
-    t send-keys -t main "stty -g > before-$1; '$BIN' --screen-test; echo \$? > status-$1; stty -g > after-$1; echo END-''$1" Enter
+    run_program "$1" --screen-test
     wait_for "MRVNCFG screen test"
-}
-
-check_given_back() {
-    wait_for "END-$1" || return
-    [ "$(alternate_on)" = 0 ] || fail "$1: still on the alternate screen"
-    cmp -s "$WORK/before-$1" "$WORK/after-$1" || fail "$1: terminal settings changed"
 }
 
 # Normal end, with the picture checked on the way.
 start_test normal
 [ "$(alternate_on)" = 1 ] || fail "the picture is not on the alternate screen"
-picture=$(screen_text)
+picture=$(screen)
 for text in "┌─────" "╔═════" "Diamond:░♦" "Arrows:░░←→" "Controls:░←[2J•♪◙⌂¢"; do
     grep -qF -- "$text" <<<"$picture" || fail "picture lacks '$text'"
 done
@@ -79,9 +34,9 @@ colours=$(t capture-pane -p -e -t main | sed -n 4p)
 for sgr in $'\e[34m\e[40mB' $'\e[93m\e[40mO'; do
     grep -qF -- "$sgr" <<<"$colours" || fail "colour $(cat -v <<<"$sgr") missing: $(cat -v <<<"$colours" | cut -c1-160)"
 done
-t send-keys -t main a
+keys a
 wait_for "Last key: 1E61"
-t send-keys -t main Escape
+keys Escape
 check_given_back normal
 
 # The program's exit status says it ended by the signal of that name.
@@ -105,7 +60,7 @@ done
 # the stopped program stays in the foreground for the SIGCONT.
 stty_now() { stty -g <"$(t display -p -t main '#{pane_tty}')"; }
 start_nested() {
-    t send-keys -t main "clear; stty -g > before-$1; bash -c \"'$BIN' --screen-test; echo STATUS-\\\$?\"; stty -g > after-$1; echo END-''$1" Enter
+    keys "clear; stty -g > before-$1; bash -c \"'$BIN' --screen-test; echo STATUS-\\\$?\"; stty -g > after-$1; echo END-''$1 exit" Enter
     wait_for "MRVNCFG screen test"
 }
 start_nested stop
@@ -123,9 +78,9 @@ if [ -n "$pid" ]; then
     kill -CONT "$pid"
     wait_for "Diamond:░♦"
     [ "$(alternate_on)" = 1 ] || fail "continue: not on the alternate screen"
-    t send-keys -t main b
+    keys b
     wait_for "Last key: 3062"
-    t send-keys -t main Escape
+    keys Escape
     wait_for "STATUS-0"
 else
     fail "stop: no program to signal"
@@ -134,21 +89,21 @@ check_given_back stop
 
 # In an orphaned process group a stop is not carried out: the program goes
 # on with the terminal set up as before.
-t send-keys -t main "set +m" Enter
+keys "set +m" Enter
 start_test orphan
 pid=$(program_pid)
 if [ -n "$pid" ]; then
     kill -TSTP "$pid"
     sleep 0.3
     [ "$(alternate_on)" = 1 ] || fail "orphan: the picture did not come back"
-    t send-keys -t main c
+    keys c
     wait_for "Last key: 2E63"
-    t send-keys -t main Escape
+    keys Escape
 else
     fail "orphan: no program to signal"
 fi
 check_given_back orphan
-t send-keys -t main "set -m" Enter
+keys "set -m" Enter
 
 # A crash gives the terminal back and still ends by the signal.
 start_test SEGV
@@ -161,23 +116,19 @@ ends_by_signal SEGV
 start_test small
 t resize-window -t main -x 70 -y 20
 wait_for "needs a terminal of at least 80 x 25; this one is 70 x 20" &&
-    { screen_text | grep -qF -- "-V24" || fail "the notice does not mention -V24"; }
+    { screen | grep -qF -- "-V24" || fail "the notice does not mention -V24"; }
 t resize-window -t main -x 100 -y 30
 wait_for "Diamond:░♦"
-screen_text | grep -qF "needs a terminal" && fail "the notice stayed after the resize"
-t send-keys -t main Escape
+screen | grep -qF "needs a terminal" && fail "the notice stayed after the resize"
+keys Escape
 check_given_back small
 
 # Too small, and the user leaves with Ctrl+C, the one key the notice offers.
 start_test small-quit
 t resize-window -t main -x 70 -y 20
-wait_for "Ctrl+C ends MRVNCFG" && t send-keys -t main C-c
+wait_for "Ctrl+C ends MRVNCFG" && keys C-c
 check_given_back small-quit
 [ "$(cat "$WORK/status-small-quit" 2>/dev/null)" = 1 ] || fail "small-quit: exit status is not 1"
 t resize-window -t main -x 100 -y 30
 
-if [ "$FAILS" -ne 0 ]; then
-    echo "$FAILS check(s) failed"
-    exit 1
-fi
-echo "terminal_restore: all checks passed"
+all_passed terminal_restore

@@ -39,6 +39,7 @@
 #include "shell/video.h"
 #include "toolkit/alerts.h"
 #include "toolkit/window.h"
+#include "tests/fresh_machine.h"
 
 namespace {
 
@@ -289,32 +290,12 @@ void next_key(void)
     headless_push_check(next_key);
 }
 
-void set_display_lines(int lines)
-{
-    pc.rows_minus_one = (uint8_t)(lines - 1);
-    pc.char_height = lines == 25 ? 16 : 8;
-    pc.video_flags = lines == 43 ? 0x00 : 0x10;
-}
-
 // One run of the program from start-up to its end.
 void run_one_session(void)
 {
     static const int line_counts[] = {25, 25, 25, 43, 50};
     soak.lines = line_counts[soak.random() % 5];
-    frontend_use_headless();
-    fault_reset();
-    set_display_lines(soak.lines);
-    screen_ready = 0;
-    display_letter = 0;
-    requested_lines = 0;
-    color_choice = 0;
-    tone_mask = 7;
-    discard_type_ahead = 0;
-    free_lists();
-    memset(config.startup_args, 0, sizeof config.startup_args);
-    set_defaults();
-    changes_made = 0;
-    current_file_name[0] = 0;
+    session::fresh_machine(soak.lines);
     status_hold_count = 1;
     headless_push_keys(" ");
     setup_screen();
