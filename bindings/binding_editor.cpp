@@ -13,6 +13,7 @@
 #include "bindings/binding_list.h"
 #include "bindings/flags.h"
 #include "bindings/keystroke_picker.h"
+#include "config/lists.h"
 #include "config/text_copy.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
@@ -131,19 +132,6 @@ int store_line_grid(char **slot)
 }
 
 // ---- the working copy ------------------------------------------------------
-
-void free_binding_fields(KeyBinding *binding)
-{
-    if (binding->label)
-        near_free(binding->label);
-    if (binding->matchlist)
-        near_free(binding->matchlist);
-    if (binding->command_set)
-        far_free(binding->command_set);
-    if (binding->help_text)
-        far_free(binding->help_text);
-    binding->label = binding->matchlist = binding->command_set = binding->help_text = nullptr;
-}
 
 // An absent LineList stays absent; a present one is copied whole.
 static int copy_line_list(char **destination, const char *source)

@@ -33,6 +33,3 @@ int store_line_grid(char **slot);
 // and keystroke, into target (next untouched). All or nothing: returns 0
 // with target's four texts null when memory runs out (not reported).
 int copy_binding_fields(const KeyBinding *source, KeyBinding *target);
-
-// Frees a binding's four texts and sets them to null; the node stays.
-void free_binding_fields(KeyBinding *binding);

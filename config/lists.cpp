@@ -5,17 +5,23 @@
 
 #include "platform/memory.h"
 
-void free_binding(KeyBinding *binding)
+void free_binding_fields(KeyBinding *binding)
 {
     // Absent texts are null; the heap functions are not asked to free them.
     if (binding->label)
         near_free(binding->label);
-    if (binding->help_text)
-        far_free(binding->help_text);
     if (binding->matchlist)
         near_free(binding->matchlist);
     if (binding->command_set)
         far_free(binding->command_set);
+    if (binding->help_text)
+        far_free(binding->help_text);
+    binding->label = binding->matchlist = binding->command_set = binding->help_text = nullptr;
+}
+
+void free_binding(KeyBinding *binding)
+{
+    free_binding_fields(binding);
     near_free(binding);
 }
 

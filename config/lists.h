@@ -12,6 +12,9 @@ void free_lists(void);
 void free_binding(KeyBinding *binding);
 void free_override(CommandOverride *entry);
 
+// Frees a binding's four texts and sets them to null; the node stays.
+void free_binding_fields(KeyBinding *binding);
+
 // A zeroed node from the near heap, or null when there is no room.
 KeyBinding *new_binding(void);
 CommandOverride *new_override(void);
