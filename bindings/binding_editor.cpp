@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-#include "bindings/binding_list.h"
 #include "bindings/flags.h"
 #include "bindings/keystroke_picker.h"
 #include "config/lists.h"

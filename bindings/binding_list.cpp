@@ -29,11 +29,6 @@ struct ListEditor {
     int16_t cursor = 0; // index of the highlighted entry, kept across passes
 };
 
-void report_memory_shortage(void)
-{
-    report_error(ERROR_NOTED, "Memory shortage, update ignored");
-}
-
 // The link that points at entry index: the list head or a next field.
 static KeyBinding **link_to(int16_t index)
 {

@@ -1,6 +1,6 @@
 // The key-binding list editor: the configuration's bindings shown by their
 // labels, and on the chosen one Edit, Insert before, Append after, Cut and
-// Paste after. Also the one report every editor gives when memory runs out.
+// Paste after.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +13,3 @@ extern KeyBinding *cut_binding;
 // Runs the list editor with its list at row, col until the user leaves it,
 // the last entry is cut, or the first entry of an empty list is not made.
 void edit_binding_list(int16_t row, int16_t col);
-
-// "Memory shortage, update ignored", acknowledged with "Noted".
-void report_memory_shortage(void);

@@ -21,7 +21,6 @@
 
 #include <cstring>
 
-#include "bindings/binding_list.h"
 #include "config/config.h"
 #include "config/defaults.h"
 #include "config/lists.h"

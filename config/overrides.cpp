@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bindings/binding_list.h"
 #include "bindings/flags.h"
 #include "config/lists.h"
 #include "platform/memory.h"
 #include "toolkit/alerts.h"
+#include "toolkit/error_report.h"
 #include "toolkit/selector.h"
 #include "toolkit/text_editor.h"
 #include "toolkit/window.h"

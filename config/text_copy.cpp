@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "bindings/binding_list.h"
 #include "config/config.h"
 #include "platform/memory.h"
+#include "toolkit/error_report.h"
 
 static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
 

@@ -56,3 +56,8 @@ void report_error(int kind, const char *text)
     if (fatal)
         end_after_fatal_report(text);
 }
+
+void report_memory_shortage(void)
+{
+    report_error(ERROR_NOTED, "Memory shortage, update ignored");
+}

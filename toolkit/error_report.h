@@ -8,6 +8,10 @@ enum ErrorKind { ERROR_NOTED = 1, ERROR_FATAL = 13 };
 // "Abort", then the program ends with exit code 13.
 void report_error(int kind, const char *text);
 
+// "Memory shortage, update ignored", acknowledged with "Noted": the one
+// report every editor and loader gives when a heap runs out.
+void report_memory_shortage(void);
+
 // Seam for tests: when set, report_error hands the report to it instead of
 // showing the box (kind 13 still ends the program after the hook returns).
 extern void (*report_error_hook)(int kind, const char *text);
