@@ -108,7 +108,11 @@ static void paste_entry(ListEditor &e)
 static int act_on_operation(ListEditor &e, int16_t operation, int16_t row)
 {
     switch (operation) {
-    case OP_EDIT: edit_binding(*link_to(e.cursor), *link_to(e.cursor), row); return 1;
+    case OP_EDIT: {
+        KeyBinding *entry = *link_to(e.cursor);
+        edit_binding(entry, entry, row);
+        return 1;
+    }
     case OP_INSERT: return add_new_entry(e, 1, row);
     case OP_APPEND: return add_new_entry(e, 0, row);
     case OP_CUT: return cut_entry(e);
