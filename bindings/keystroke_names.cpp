@@ -53,10 +53,10 @@ const KeyedEntry keystroke_names[KEYSTROKE_ROWS] = {
     {"ASCII", KEYS_ASCII}, {"Ctrl LETTERS", KEYS_CTRL_LETTERS}, {"Alt LETTERS", KEYS_ALT_LETTERS},
 };
 
+// The selector's own key search already returns the first matching row.
 int16_t find_keystroke_row(KeyCode key)
 {
-    for (int16_t row = 0; row < KEYSTROKE_ROWS; row++)
-        if (keystroke_names[row].key == key)
-            return row;
-    return KEYSTROKE_NONE;
+    int16_t row = KEYSTROKE_NONE;
+    find_entry_by_key(SEL_KEY_PAIRS, key, KEYSTROKE_ROWS, keystroke_names, row);
+    return row;
 }
