@@ -186,9 +186,8 @@ static void edit_string(char *&field, Window *&box, int16_t row, int size, int v
         return;
     if (upper)
         upper_case(buffer);
-    char *cursor = buffer;
-    char *copy = take_text(0, &cursor, SHAPE_STRING);
-    if (!copy) {
+    char *copy;
+    if (!copy_text(&copy, SHAPE_STRING, buffer)) {
         report_memory_shortage();
         return;
     }
