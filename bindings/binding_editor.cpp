@@ -105,25 +105,34 @@ static int last_kept_row(void)
 
 // An empty row before the last kept one is stored as a single space: an
 // empty line would end the list there and lose every row after it.
+static const char *stored_row(int row, int last)
+{
+    return line_grid[row][0] || last == 0 ? line_grid[row] : " ";
+}
+
+// The rows are measured first so that they are packed straight into the
+// one far block: the list's lines with their NULs, then the closing NUL (an
+// empty grid is the two NULs of an empty LineList).
 int store_line_grid(char **slot)
 {
-    static char packed[GRID_ROWS * GRID_COLS + 2];
     int last = last_kept_row();
-    size_t size = 0;
-    for (int row = 0; row <= last; row++) {
-        const char *text = line_grid[row][0] || last == 0 ? line_grid[row] : " ";
-        size_t length = strnlen(text, GRID_COLS - 1);
-        memcpy(packed + size, text, length);
-        size += length;
-        packed[size++] = 0;
-    }
-    packed[size++] = 0;
+    size_t size = 1;
+    for (int row = 0; row <= last; row++)
+        size += strnlen(stored_row(row, last), GRID_COLS - 1) + 1;
     char *block = (char *)far_alloc(size);
     if (!block) {
         report_memory_shortage();
         return 0;
     }
-    memcpy(block, packed, size);
+    char *at = block;
+    for (int row = 0; row <= last; row++) {
+        const char *text = stored_row(row, last);
+        size_t length = strnlen(text, GRID_COLS - 1);
+        memcpy(at, text, length);
+        at += length;
+        *at++ = 0;
+    }
+    *at = 0;
     if (*slot)
         far_free(*slot);
     *slot = block;
