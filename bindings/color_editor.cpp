@@ -57,22 +57,22 @@ const char *list_line(int line)
     return color_regions[line - HEADING_LINES].list_line;
 }
 
-// One running change screen.
+// One running change screen. Its list texts never change and never scroll
+// (the cursor moves only among the lines shown), so they are drawn once;
+// a move only repaints colours.
 struct ChangeScreen {
     uint8_t *table;   // the working copy being changed
     Window *w = nullptr;
     int16_t shown = 0; // list lines that fit on the screen
     int16_t line = HEADING_LINES; // the cursor's line
-    int redraw = 1;    // the list texts must be drawn again
     int done = 0;
 };
 
-void draw_list(ChangeScreen &c)
+void draw_list(const ChangeScreen &c)
 {
     scroll_region(c.w, 0);
     for (int16_t i = 0; i < c.shown; i++)
         draw_list_entry(c.w, i, i, 0, -1, list_line(i), TEXT_WIDTH);
-    c.redraw = 0;
 }
 
 void paint_list(const ChangeScreen &c)
@@ -107,10 +107,7 @@ void act_on_change_key(ChangeScreen &c, KeyCode key)
     case KEY_UP: c.line = c.line == HEADING_LINES ? last : static_cast<int16_t>(c.line - 1); break;
     case KEY_DOWN: c.line = c.line >= last ? HEADING_LINES : static_cast<int16_t>(c.line + 1); break;
     case KEY_HOME: c.line = HEADING_LINES; break;
-    case KEY_END:
-        c.line = last;
-        c.redraw = 1;
-        break;
+    case KEY_END: c.line = last; break;
     case KEY_LEFT: a = step_foreground(a, -1); break;
     case KEY_RIGHT: a = step_foreground(a, 1); break;
     case KEY_SHIFT_LEFT: a = step_background(a, -0x10); break;
@@ -170,9 +167,8 @@ void change_colors(ColorTable table)
     set_region(c.w, 1, 2, static_cast<int16_t>(height - 2), LIST_WIDTH - 3);
     fill_region(c.w, ' ', active_colors[COLOR_MENU_NORMAL]);
     draw_frame(c.w, STYLE_MENU, active_colors[COLOR_MENU_BOX]);
+    draw_list(c);
     while (!c.done) {
-        if (c.redraw)
-            draw_list(c);
         paint_list(c);
         draw_color_sample(static_cast<int16_t>(c.line - HEADING_LINES), table);
         refresh_screen();
