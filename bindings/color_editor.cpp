@@ -14,11 +14,12 @@
 #include "toolkit/selector.h"
 #include "toolkit/window.h"
 
-ColorTable working_tables[3]; // all changes go here until the menu is left with Esc
 int16_t current_table = 1;    // the table "Change colors" and "Restore default" act on
 Window *sample_window = nullptr; // opened on the first drawing, closed when the editor ends
 
 namespace {
+
+ColorTable working_tables[3]; // all changes go here until the menu is left with Esc
 
 constexpr uint16_t COLOR_HELP = 7;
 constexpr uint16_t MENU_OPTIONS = SEL_DIGITS | SEL_HOT_LETTER;
@@ -121,40 +122,7 @@ void act_on_change_key(ChangeScreen &c, KeyCode key)
     }
 }
 
-// ---- the menus --------------------------------------------------------------
-
-// color_choice 4 keeps the program's own built-in colours and so names no
-// table; the editor then starts on the table that suits the display in use:
-// B&W on a monochrome display, Color on any other. An automatic choice not
-// yet settled by the video set-up is treated the same way.
-int16_t starting_table(void)
-{
-    if (color_choice >= 1 && color_choice <= 3)
-        return static_cast<int16_t>(color_choice - 1);
-    return target_state.mode == 7 ? 0 : 1;
-}
-
-void act_on_choice(int16_t choice, int16_t row, int16_t col)
-{
-    switch (choice) {
-    case CHOICE_CHANGE:
-        changes_made = 1;
-        change_colors(working_tables[current_table]);
-        break;
-    case CHOICE_RESTORE:
-        changes_made = 1;
-        memcpy(working_tables[current_table], default_color_tables[current_table],
-               sizeof(ColorTable));
-        break;
-    case CHOICE_PICK:
-        pick_color_table(static_cast<int16_t>(row + 5), static_cast<int16_t>(col + 5));
-        break;
-    default: break;
-    }
-}
-
-} // namespace
-
+// The change screen for one table (a working copy).
 void change_colors(ColorTable table)
 {
     ChangeScreen c{.table = table};
@@ -179,6 +147,20 @@ void change_colors(ColorTable table)
     close_window(c.w);
 }
 
+// ---- the menus --------------------------------------------------------------
+
+// color_choice 4 keeps the program's own built-in colours and so names no
+// table; the editor then starts on the table that suits the display in use:
+// B&W on a monochrome display, Color on any other. An automatic choice not
+// yet settled by the video set-up is treated the same way.
+int16_t starting_table(void)
+{
+    if (color_choice >= 1 && color_choice <= 3)
+        return static_cast<int16_t>(color_choice - 1);
+    return target_state.mode == 7 ? 0 : 1;
+}
+
+// The table menu; sets current_table when a table is chosen.
 void pick_color_table(int16_t row, int16_t col)
 {
     Window *menu = nullptr;
@@ -190,6 +172,27 @@ void pick_color_table(int16_t row, int16_t col)
     }
     close_window(menu);
 }
+
+void act_on_choice(int16_t choice, int16_t row, int16_t col)
+{
+    switch (choice) {
+    case CHOICE_CHANGE:
+        changes_made = 1;
+        change_colors(working_tables[current_table]);
+        break;
+    case CHOICE_RESTORE:
+        changes_made = 1;
+        memcpy(working_tables[current_table], default_color_tables[current_table],
+               sizeof(ColorTable));
+        break;
+    case CHOICE_PICK:
+        pick_color_table(static_cast<int16_t>(row + 5), static_cast<int16_t>(col + 5));
+        break;
+    default: break;
+    }
+}
+
+} // namespace
 
 void edit_colors(int16_t row, int16_t col)
 {

@@ -8,13 +8,8 @@
 
 struct Window;
 
-extern ColorTable working_tables[3]; // copies of config.color_tables while the editor runs
 extern int16_t current_table;        // 0 B&W, 1 Color, 2 Gray: the table being edited and shown
 extern Window *sample_window;        // the simulated display; null while not shown
 
 // Runs the editor with its menu at the given screen row and column.
 void edit_colors(int16_t row, int16_t col);
-// The table menu; sets current_table when a table is chosen.
-void pick_color_table(int16_t row, int16_t col);
-// The change screen for one table (a working copy).
-void change_colors(ColorTable table);

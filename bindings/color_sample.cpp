@@ -69,6 +69,8 @@ const ColorRegion color_regions[COLOR_REGION_COUNT] = {
     {"[N] Help: text",               "[N] Help text",          SAMPLE_LINE, 19, 19, 3, 28, 3, 0},
 };
 
+namespace {
+
 void draw_sample_box(const ColorRegion &r, uint8_t attr)
 {
     int16_t inner = static_cast<int16_t>(r.right - r.left - 1);
@@ -108,6 +110,8 @@ void mark_sample_region(int16_t region, const ColorTable table)
     set_cursor(sample_window, r.top, static_cast<int16_t>(r.label_col + 1));
     put_char(sample_window, DIAMOND);
 }
+
+} // namespace
 
 void draw_color_sample(int16_t region, const ColorTable table)
 {

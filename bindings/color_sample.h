@@ -33,7 +33,4 @@ extern const ColorRegion color_regions[COLOR_REGION_COUNT];
 // first call opens sample_window and raises status_hold_count, as the window
 // covers the status window; close_color_sample undoes both.
 void draw_color_sample(int16_t region, const ColorTable table);
-void draw_sample_box(const ColorRegion &region, uint8_t attr);
-void draw_sample_line(const ColorRegion &region, uint8_t attr);
-void mark_sample_region(int16_t region, const ColorTable table);
 void close_color_sample(void);
