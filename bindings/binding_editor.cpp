@@ -40,7 +40,6 @@ constexpr uint16_t MENU_OPTIONS =
     SEL_DIGITS | SEL_HOT_LETTER | SEL_POP_ABOVE | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
 constexpr int16_t MENU_COL = 25;
 constexpr int16_t FIELD_COL = 30;
-constexpr uint16_t BINDING_HELP = 10;
 constexpr uint16_t COMMANDS_HELP = 0;
 constexpr int LABEL_SIZE = 32;
 constexpr int MATCHLIST_SIZE = 64;

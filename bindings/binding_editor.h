@@ -9,6 +9,10 @@
 constexpr int GRID_ROWS = 40;
 constexpr int GRID_COLS = 68; // 67 characters and the NUL
 
+// The help topic of the binding list, the entry editor and the keystroke
+// picker: one topic covers all of binding editing.
+constexpr uint16_t BINDING_HELP = 10;
+
 // The rows in which a command set or a help text is edited; nothing else
 // uses it meanwhile.
 extern char line_grid[GRID_ROWS][GRID_COLS];

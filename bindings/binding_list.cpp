@@ -21,7 +21,6 @@ static const char *const operation_menu[] = {
 constexpr uint16_t LIST_OPTIONS = SEL_DIGITS | SEL_PULL_UP | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
 constexpr uint16_t OPERATION_OPTIONS =
     SEL_DIGITS | SEL_HOT_LETTER | SEL_POP_ABOVE | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
-constexpr uint16_t BINDING_HELP = 10;
 
 // One run of the editor.
 struct ListEditor {

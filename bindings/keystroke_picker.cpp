@@ -3,12 +3,12 @@
 // key's row, and only Enter, Space or keypad Enter choose.
 #include "bindings/keystroke_picker.h"
 
+#include "bindings/binding_editor.h"
 #include "bindings/keystroke_names.h"
 #include "toolkit/error_report.h"
 #include "toolkit/selector.h"
 
 constexpr uint16_t PICKER_OPTIONS = SEL_KEY_PAIRS | SEL_MARK_CURRENT | SEL_PULL_UP;
-constexpr uint16_t PICKER_HELP = 10;
 
 KeyCode pick_keystroke(Window *&window, int16_t row, int16_t col, KeyCode current,
                        uint16_t &changed)
@@ -21,7 +21,7 @@ KeyCode pick_keystroke(Window *&window, int16_t row, int16_t col, KeyCode curren
     }
     int16_t row_out = 0;
     if (!select_entry(PICKER_OPTIONS, row, col, KEYSTROKE_ROWS, keystroke_names, window,
-                      selected, row_out, PICKER_HELP))
+                      selected, row_out, BINDING_HELP))
         return current;
     changed = 1;
     return keystroke_names[selected].key;
