@@ -2,6 +2,7 @@
 // resolve_path first; every system call that can be interrupted or hit a
 // disk error goes through the retry loop of its service, and nowhere else.
 #include "platform/dos_files.h"
+#include "platform/dos_exclusive.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -539,6 +540,28 @@ int dos_open_file(const char *name, int mode)
 int dos_create(const char *name)
 {
     return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC, 0);
+}
+
+// O_EXCL with O_NOFOLLOW: neither an existing file nor a symbolic link
+// planted under the name is followed, so a copy never overwrites anything.
+int dos_create_new(const char *name, unsigned mode)
+{
+    std::string path = resolve_path(name);
+    for (;;) {
+        int injected = fault_file_error_fires(FAULT_CREATE);
+        int fd = injected ? -1
+                          : open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 mode_t(mode));
+        if (fd >= 0) {
+            fchmod(fd, mode_t(mode)); // exactly `mode`, whatever the umask
+            attach_buffer(fd);
+            return fd;
+        }
+        int number = !injected && (errno == EEXIST || errno == ELOOP) ? int(DOS_FILE_EXISTS)
+                                                                       : failure(injected, path);
+        if (number && !retry_after(number))
+            return -1;
+    }
 }
 
 namespace {
