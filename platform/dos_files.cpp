@@ -391,6 +391,17 @@ int open_file(FaultService service, const std::string &path, int flags, int regu
     }
 }
 
+// DOS service 3Dh's access codes; `regular_only` as for open_file.
+int open_with_access(const char *name, int mode, int regular_only)
+{
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
+        dos_error = DOS_ACCESS_DENIED; // DOS: invalid access code
+        return -1;
+    }
+    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], regular_only);
+}
+
 std::string directory_of(const std::string &path)
 {
     size_t slash = path.rfind('/');
@@ -519,22 +530,12 @@ void dos_resolve_name(const char *name, char *path, size_t path_size)
 
 int dos_open(const char *name, int mode)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
-        dos_error = DOS_ACCESS_DENIED; // DOS: invalid access code
-        return -1;
-    }
-    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 0);
+    return open_with_access(name, mode, 0);
 }
 
 int dos_open_file(const char *name, int mode)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
-        dos_error = DOS_ACCESS_DENIED;
-        return -1;
-    }
-    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 1);
+    return open_with_access(name, mode, 1);
 }
 
 int dos_create(const char *name)
