@@ -410,13 +410,12 @@ std::string directory_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Permissions for a file that replaces `path`: those of the file it
-// replaces, or what a new file would get.
-mode_t replacement_mode(const std::string &path)
+// Permissions for a file that replaces another: those of the file it
+// replaces (`replaced`, null when there is none), or what a new file would get.
+mode_t replacement_mode(const struct stat *replaced)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
+    if (replaced)
+        return replaced->st_mode & 07777;
     mode_t mask = umask(022);
     umask(mask);
     return 0666 & ~mask;
@@ -447,13 +446,12 @@ std::string follow_links(std::string path)
     return path;
 }
 
-// The file that replaces `path` belongs to its owner and group where the
+// The file that replaces another belongs to its owner and group where the
 // process may say so (root may; a user only for a group of its own).
-void keep_owner(int fd, const std::string &path)
+void keep_owner(int fd, const struct stat &replaced)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && fchown(fd, st.st_uid, st.st_gid) != 0 &&
-        fchown(fd, -1, st.st_gid) != 0) {
+    if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0 &&
+        fchown(fd, -1, replaced.st_gid) != 0) {
         // neither could be given: the new file is the user's own
     }
 }
@@ -718,8 +716,11 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
         int injected = fault_file_error_fires(FAULT_CREATE);
         int fd = injected ? -1 : mkostemp(attempt.data(), O_CLOEXEC);
         if (fd >= 0) {
-            keep_owner(fd, target);
-            fchmod(fd, replacement_mode(target));
+            struct stat replaced;
+            int replaces = stat(target.c_str(), &replaced) == 0;
+            if (replaces)
+                keep_owner(fd, replaced);
+            fchmod(fd, replacement_mode(replaces ? &replaced : nullptr));
             attach_buffer(fd);
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
             return fd;
