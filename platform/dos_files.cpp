@@ -763,9 +763,9 @@ int dos_replace(const char *from, const char *to)
 
 int dos_sync_directory(const char *name)
 {
-    std::string dir = directory_of(resolve_path(name));
     if (!dos_sync_enabled)
         return 0;
+    std::string dir = directory_of(resolve_path(name));
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         dos_error = dos_number(errno, dir);
