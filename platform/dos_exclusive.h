@@ -1,6 +1,7 @@
 // Creating a file that must be new (DOS service 5Bh, "create new file"):
 // the call fails with DOS_FILE_EXISTS rather than touch an existing entry,
-// so that a copy can never overwrite another file.
+// so that a copy can never overwrite another file. It lives in dos_files.cpp
+// beside the other services, whose name lookup, buffers and retries it shares.
 #pragma once
 
 // A handle open for writing on a new file with exactly the permission bits

@@ -2,6 +2,7 @@
 // resolve_path first; every system call that can be interrupted or hit a
 // disk error goes through the retry loop of its service, and nowhere else.
 #include "platform/dos_files.h"
+#include "platform/dos_exclusive.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -390,6 +391,17 @@ int open_file(FaultService service, const std::string &path, int flags, int regu
     }
 }
 
+// DOS service 3Dh's access codes; `regular_only` as for open_file.
+int open_with_access(const char *name, int mode, int regular_only)
+{
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
+        dos_error = DOS_ACCESS_DENIED; // DOS: invalid access code
+        return -1;
+    }
+    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], regular_only);
+}
+
 std::string directory_of(const std::string &path)
 {
     size_t slash = path.rfind('/');
@@ -398,13 +410,12 @@ std::string directory_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Permissions for a file that replaces `path`: those of the file it
-// replaces, or what a new file would get.
-mode_t replacement_mode(const std::string &path)
+// Permissions for a file that replaces another: those of the file it
+// replaces (`replaced`, null when there is none), or what a new file would get.
+mode_t replacement_mode(const struct stat *replaced)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return st.st_mode & 07777;
+    if (replaced)
+        return replaced->st_mode & 07777;
     mode_t mask = umask(022);
     umask(mask);
     return 0666 & ~mask;
@@ -435,13 +446,12 @@ std::string follow_links(std::string path)
     return path;
 }
 
-// The file that replaces `path` belongs to its owner and group where the
+// The file that replaces another belongs to its owner and group where the
 // process may say so (root may; a user only for a group of its own).
-void keep_owner(int fd, const std::string &path)
+void keep_owner(int fd, const struct stat &replaced)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && fchown(fd, st.st_uid, st.st_gid) != 0 &&
-        fchown(fd, -1, st.st_gid) != 0) {
+    if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0 &&
+        fchown(fd, -1, replaced.st_gid) != 0) {
         // neither could be given: the new file is the user's own
     }
 }
@@ -518,27 +528,39 @@ void dos_resolve_name(const char *name, char *path, size_t path_size)
 
 int dos_open(const char *name, int mode)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
-        dos_error = DOS_ACCESS_DENIED; // DOS: invalid access code
-        return -1;
-    }
-    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 0);
+    return open_with_access(name, mode, 0);
 }
 
 int dos_open_file(const char *name, int mode)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    if (mode < DOS_READ || mode > DOS_READ_WRITE) {
-        dos_error = DOS_ACCESS_DENIED;
-        return -1;
-    }
-    return open_file(FAULT_OPEN, resolve_path(name), flags[mode], 1);
+    return open_with_access(name, mode, 1);
 }
 
 int dos_create(const char *name)
 {
     return open_file(FAULT_CREATE, resolve_path(name), O_RDWR | O_CREAT | O_TRUNC, 0);
+}
+
+// O_EXCL with O_NOFOLLOW: neither an existing file nor a symbolic link
+// planted under the name is followed, so a copy never overwrites anything.
+int dos_create_new(const char *name, unsigned mode)
+{
+    std::string path = resolve_path(name);
+    for (;;) {
+        int injected = fault_file_error_fires(FAULT_CREATE);
+        int fd = injected ? -1
+                          : open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 mode_t(mode));
+        if (fd >= 0) {
+            fchmod(fd, mode_t(mode)); // exactly `mode`, whatever the umask
+            attach_buffer(fd);
+            return fd;
+        }
+        int number = !injected && (errno == EEXIST || errno == ELOOP) ? int(DOS_FILE_EXISTS)
+                                                                       : failure(injected, path);
+        if (number && !retry_after(number))
+            return -1;
+    }
 }
 
 namespace {
@@ -694,8 +716,11 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
         int injected = fault_file_error_fires(FAULT_CREATE);
         int fd = injected ? -1 : mkostemp(attempt.data(), O_CLOEXEC);
         if (fd >= 0) {
-            keep_owner(fd, target);
-            fchmod(fd, replacement_mode(target));
+            struct stat replaced;
+            int replaces = stat(target.c_str(), &replaced) == 0;
+            if (replaces)
+                keep_owner(fd, replaced);
+            fchmod(fd, replacement_mode(replaces ? &replaced : nullptr));
             attach_buffer(fd);
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
             return fd;
@@ -738,9 +763,9 @@ int dos_replace(const char *from, const char *to)
 
 int dos_sync_directory(const char *name)
 {
-    std::string dir = directory_of(resolve_path(name));
     if (!dos_sync_enabled)
         return 0;
+    std::string dir = directory_of(resolve_path(name));
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         dos_error = dos_number(errno, dir);

@@ -65,7 +65,10 @@ void forced_end_request(int why)
 
 int forced_end_pending(void) { return request; }
 
-int forced_end_message(int why, const char *kept, char *out, unsigned size)
+// The line for standard error: "mrvncfg: " + reason + "; " + what the hook
+// said, into out. Without a hook's word the size notice still says that
+// nothing was saved; a signal says nothing (0 returned, out empty).
+static int forced_end_message(int why, const char *kept, char *out, unsigned size)
 {
     static const char *const reasons[] = {
         "", "the terminal hung up", "asked to end (SIGTERM)",

@@ -33,8 +33,3 @@ void forced_end_check(void);
 // Ends the program by the signal with its default action, so that the parent
 // sees it (exit code 128 + sig should the signal not end it). Signal-safe.
 [[noreturn]] void end_by_signal(int sig);
-
-// The line for standard error: "mrvncfg: " + reason + "; " + what the hook
-// said, into out. Without a hook's word the size notice still says that
-// nothing was saved; a signal says nothing (0 returned, out empty).
-int forced_end_message(int why, const char *kept, char *out, unsigned size);

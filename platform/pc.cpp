@@ -95,11 +95,12 @@ static int poll_then_check(int timeout_ms)
 static void idle_ms(int ms)
 {
     frontend.present();
-    if (frontend.sleep_ms)
+    if (frontend.sleep_ms) {
         frontend.sleep_ms(ms);
-    else
-        frontend.poll_input(ms);
-    forced_end_check();
+        forced_end_check();
+    } else {
+        poll_then_check(ms);
+    }
 }
 
 // Reading the same tick twice in a row means the caller is waiting for the
@@ -172,14 +173,22 @@ uint8_t *video_segment(uint16_t segment)
     return segment_memory(segment);
 }
 
-static uint8_t *active_page(void)
+// The segment the current video mode shows.
+static uint16_t visible_segment(void)
 {
-    return video_segment(pc.video_mode == 7 ? MONO_SEGMENT : COLOR_SEGMENT);
+    return pc.video_mode == 7 ? MONO_SEGMENT : COLOR_SEGMENT;
 }
 
+// The page to write in, marked written.
+static uint8_t *active_page(void)
+{
+    return video_segment(visible_segment());
+}
+
+// The page to show: looking does not mark it written.
 const uint8_t *pc_visible_page(void)
 {
-    return segment_memory(pc.video_mode == 7 ? MONO_SEGMENT : COLOR_SEGMENT);
+    return segment_memory(visible_segment());
 }
 
 int pc_take_video_written(void)

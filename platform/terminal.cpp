@@ -113,7 +113,7 @@ void take_terminal(void)
     repaint_all = 1;
 }
 
-// SIGTERM, SIGHUP, SIGQUIT and the crash signals: installed with
+// SIGQUIT and the crash signals: installed with
 // SA_RESETHAND and SA_NODEFER, so raising the signal again gets the default
 // action at once (and a core dump where that is the default).
 void on_fatal_signal(int sig)

@@ -586,7 +586,7 @@ static int move_rows(Pass *p, RowKeys *k)
 // than drawing them where they are.
 static void draw_frame_cells(Pass *p)
 {
-    if (p->frame->rows != p->st->rows || p->frame->rows < 2) {
+    if (p->frame->rows < 2) {
         draw_rows(p);
         return;
     }
