@@ -264,7 +264,7 @@ static void free_overrides(void)
 // Bytes an override takes in a written record.
 static size_t override_size(const CommandOverride *entry)
 {
-    return 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+    return override_entry_size(strnlen(entry->program_name, sizeof entry->program_name - 1));
 }
 
 // A new override list, in place of that of an earlier record of the same
@@ -279,7 +279,7 @@ static void read_overrides(char *end)
     if (count < 0)
         note(payload, "negative entry count read as 0");
     CommandOverride **tail = &config.overrides;
-    size_t record_size = 2;
+    size_t record_size = OVERRIDE_COUNT_SIZE;
     int short_of_memory = 0;
     long i = 0;
     for (; i < count && at < end; i++) {
@@ -616,9 +616,9 @@ static int write_block(uint8_t type, const void *field, size_t size)
 
 static size_t override_record_size(void)
 {
-    size_t size = 2;
+    size_t size = OVERRIDE_COUNT_SIZE;
     for (CommandOverride *entry = config.overrides; entry; entry = entry->next)
-        size += 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+        size += override_size(entry);
     return size;
 }
 
@@ -640,10 +640,10 @@ static int write_overrides(void)
 
 static size_t binding_record_size(const KeyBinding *binding)
 {
-    return 6 + text_measure(binding->label, SHAPE_STRING) +
-           text_measure(binding->matchlist, SHAPE_STRING) + 2 +
-           text_measure(binding->command_set, SHAPE_LINE_LIST) + 2 +
-           text_measure(binding->help_text, SHAPE_LINE_LIST);
+    return binding_payload_size(text_measure(binding->label, SHAPE_STRING),
+                                text_measure(binding->matchlist, SHAPE_STRING),
+                                text_measure(binding->command_set, SHAPE_LINE_LIST),
+                                text_measure(binding->help_text, SHAPE_LINE_LIST));
 }
 
 // A text of known measure at the cursor; an absent one is the empty text.
@@ -664,7 +664,7 @@ static int write_binding(const KeyBinding *binding)
     size_t matchlist = text_measure(binding->matchlist, SHAPE_STRING);
     size_t commands = text_measure(binding->command_set, SHAPE_LINE_LIST);
     size_t help = text_measure(binding->help_text, SHAPE_LINE_LIST);
-    if (6 + label + matchlist + 2 + commands + 2 + help > (size_t)RECORD_PAYLOAD_MAX)
+    if (binding_payload_size(label, matchlist, commands, help) > (size_t)RECORD_PAYLOAD_MAX)
         return 0; // the editors never make one and the reader cuts one; refuse rather than overrun
     char *at = payload;
     put_u32(at, binding->flags);

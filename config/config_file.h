@@ -2,11 +2,29 @@
 // little-endian payload length, payload) read and written through one
 // static record buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int RECORD_BUFFER_SIZE = 11100;
 constexpr int RECORD_HEADER_SIZE = 3;
 constexpr int RECORD_PAYLOAD_MAX = RECORD_BUFFER_SIZE - RECORD_HEADER_SIZE;
+
+// The override record: a 16-bit entry count, then each entry as its 32-bit
+// flags and its program name with the NUL.
+constexpr size_t OVERRIDE_COUNT_SIZE = 2;
+inline size_t override_entry_size(size_t name_chars)
+{
+    return 4 + name_chars + 1;
+}
+
+// A binding record's payload: 32-bit flags, 16-bit keystroke, label and
+// matchlist, then the command set and the help text, each behind its 16-bit
+// length. Every size is a text's measure, its NULs included. The writer,
+// the reader's cut and the text form's check all count with this one sum.
+inline size_t binding_payload_size(size_t label, size_t matchlist, size_t commands, size_t help)
+{
+    return 6 + label + matchlist + 2 + commands + 2 + help;
+}
 
 // Record types, in the order the writer puts them in a file.
 enum RecordType : uint8_t {

@@ -357,7 +357,7 @@ int read_override(void)
         return 0;
     char name[sizeof ((CommandOverride *)nullptr)->program_name] = {};
     memcpy(name, reader.word, reader.word_size);
-    size_t bytes = 4 + reader.word_size + 1;
+    size_t bytes = override_entry_size(reader.word_size);
     FlagWord flags;
     if (!need_flags(&flags))
         return 0;
@@ -422,8 +422,10 @@ int read_quick_rest(void)
 
 size_t draft_record_size(void)
 {
-    return 6 + draft.label_size + 1 + draft.match_size + 1 + 2 + draft.command_used + 1 + 2 +
-           draft.help_used + 1;
+    // Each text with its NULs: the strings' own, and the empty line that
+    // ends each LineList.
+    return binding_payload_size(draft.label_size + 1, draft.match_size + 1,
+                                draft.command_used + 1, draft.help_used + 1);
 }
 
 int check_draft_size(void)
@@ -634,7 +636,7 @@ void start_reading(TextFormError *error)
     reader.error = error;
     reader.override_tail = &config.overrides;
     reader.binding_tail = &config.bindings;
-    reader.override_bytes = 2;
+    reader.override_bytes = OVERRIDE_COUNT_SIZE;
     draft.line = 0;
     error->line = 0;
     error->text[0] = 0;
