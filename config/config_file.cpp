@@ -50,8 +50,7 @@ constexpr int16_t BINDING_COUNT_MAX = 32767;
 constexpr size_t SAVE_PATH_SIZE = 512;
 
 
-// The file-name part of a name: what follows its last separator.
-static const char *file_name_part(const char *name)
+const char *file_name_part(const char *name)
 {
     const char *part = name;
     for (const char *c = name; *c; c++)

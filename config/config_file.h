@@ -81,5 +81,8 @@ int make_backup(const char *name);
 // `name` with ".CFG" appended when it holds no dot, into `out` of
 // FILE_NAME_SIZE bytes. 0 when the completed name is too long to keep.
 int complete_file_name(char *out, const char *name);
+// Where the file-name part of a name starts: behind its last backslash,
+// slash or drive colon.
+const char *file_name_part(const char *name);
 // The name as messages show it: whole below 25 characters, else its last 25.
 const char *message_name(const char *name);
