@@ -318,18 +318,11 @@ static char *take_record_text(char **at, const char *end, int shape, int far, in
 {
     long measure = text_measure_within(*at, end, shape);
     size_t count = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
-    size_t extra = 0;
-    if (measure < 0) {
-        if (tell)
-            note(end, "missing NUL added");
-        extra = shape == SHAPE_STRING || count == 0 || (*at)[count - 1] == 0 ? 1 : 2;
-    }
-    char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
-    if (!block)
-        return nullptr;
-    memcpy(block, *at, count);
-    memset(block + count, 0, extra);
-    *at += count;
+    if (measure < 0 && tell)
+        note(end, "missing NUL added");
+    char *block = block_of(*at, count, measure >= 0, shape, far);
+    if (block)
+        *at += count;
     return block;
 }
 
