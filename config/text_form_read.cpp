@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int SLOT_SIZE = 30;
-constexpr int SLOT_COUNT = 8;
-constexpr int TABLE_COUNT = 3;
-constexpr int REGION_COUNT = 14;
 constexpr long LIST_MAX = 32767; // the counts are 16-bit signed
 constexpr size_t WORD_MAX = RECORD_PAYLOAD_MAX; // no longer text fits any record
 
@@ -27,15 +23,11 @@ enum Setting {
     SET_STARTUP_ARGS,
     SET_DEFAULT_FLAGS,
     SET_DEFAULT_COMMAND,
-    SET_SLOTS,                                       // 4 rows of 8 slots
-    SET_COLORS = SET_SLOTS + 4 * SLOT_COUNT,         // 3 tables
+    SET_SLOTS,                                            // every slot of every row
+    SET_COLORS = SET_SLOTS + SLOT_ROW_COUNT * SLOT_COUNT, // one per colour table
     SET_BANNER = SET_COLORS + TABLE_COUNT,
     SET_COUNT,
 };
-
-const char *const slot_keywords[4] = {"sort-label", "sort-format", "display-label",
-                                      "display-format"};
-const char *const table_names[TABLE_COUNT] = {"bw", "color", "gray"};
 
 // The binding being read, from its "binding" line to its "end".
 struct BindingDraft {
@@ -279,13 +271,6 @@ int read_default_flags(void)
            need_flags(&config.default_command_flags);
 }
 
-char (*slot_field(int row))[SLOT_SIZE]
-{
-    char(*const fields[4])[SLOT_SIZE] = {config.sort_labels, config.sort_formats,
-                                         config.display_labels, config.display_formats};
-    return fields[row];
-}
-
 // A slot holds its bytes as given, the string up to the first \0 and
 // whatever stands behind it; the string must end inside the slot.
 int read_slot(int row)
@@ -296,7 +281,7 @@ int read_slot(int row)
     if (!read_number(reader.word, SLOT_COUNT, &slot) || slot < 1)
         return fail("slot number %s is not 1 to %d", reader.word, SLOT_COUNT);
     char what[40];
-    snprintf(what, sizeof what, "%s %lu", slot_keywords[row], slot);
+    snprintf(what, sizeof what, "%s %lu", slot_rows[row].keyword, slot);
     if (!give_once(SET_SLOTS + row * SLOT_COUNT + (int)slot - 1, what) || !need_quoted(what))
         return 0;
     const char *nul = (const char *)memchr(reader.word, 0, reader.word_size);
@@ -304,7 +289,7 @@ int read_slot(int row)
     if (chars > SLOT_SIZE - 1 || reader.word_size > SLOT_SIZE)
         return fail("%s over its size: %d bytes, at most %d characters", what,
                     (int)reader.word_size, SLOT_SIZE - 1);
-    char *field = slot_field(row)[slot - 1];
+    char *field = slot_rows[row].slots[slot - 1];
     memset(field, 0, SLOT_SIZE);
     memcpy(field, reader.word, reader.word_size);
     return line_ends();
@@ -601,7 +586,7 @@ const char *setting_name(int setting, char *buffer, size_t size)
 {
     if (setting >= SET_SLOTS && setting < SET_COLORS) {
         int index = setting - SET_SLOTS;
-        snprintf(buffer, size, "%s %d", slot_keywords[index / SLOT_COUNT],
+        snprintf(buffer, size, "%s %d", slot_rows[index / SLOT_COUNT].keyword,
                  index % SLOT_COUNT + 1);
     } else if (setting >= SET_COLORS && setting < SET_BANNER) {
         snprintf(buffer, size, "colors %s", table_names[setting - SET_COLORS]);
