@@ -271,6 +271,22 @@ int read_default_flags(void)
            need_flags(&config.default_command_flags);
 }
 
+// A setting as the text names it, for the reader's messages.
+const char *setting_name(int setting, char *buffer, size_t size)
+{
+    if (setting >= SET_SLOTS && setting < SET_COLORS) {
+        int index = setting - SET_SLOTS;
+        snprintf(buffer, size, "%s %d", slot_rows[index / SLOT_COUNT].keyword,
+                 index % SLOT_COUNT + 1);
+    } else if (setting >= SET_COLORS && setting < SET_BANNER) {
+        snprintf(buffer, size, "colors %s", table_names[setting - SET_COLORS]);
+    } else {
+        const char *const names[] = {"startup-args", "default-command-flags", "default-command"};
+        snprintf(buffer, size, "%s", setting == SET_BANNER ? "banner" : names[setting]);
+    }
+    return buffer;
+}
+
 // A slot holds its bytes as given, the string up to the first \0 and
 // whatever stands behind it; the string must end inside the slot.
 int read_slot(int row)
@@ -280,9 +296,10 @@ int read_slot(int row)
         return 0;
     if (!read_number(reader.word, SLOT_COUNT, &slot) || slot < 1)
         return fail("slot number %s is not 1 to %d", reader.word, SLOT_COUNT);
+    int setting = SET_SLOTS + row * SLOT_COUNT + (int)slot - 1;
     char what[40];
-    snprintf(what, sizeof what, "%s %lu", slot_rows[row].keyword, slot);
-    if (!give_once(SET_SLOTS + row * SLOT_COUNT + (int)slot - 1, what) || !need_quoted(what))
+    setting_name(setting, what, sizeof what);
+    if (!give_once(setting, what) || !need_quoted(what))
         return 0;
     const char *nul = (const char *)memchr(reader.word, 0, reader.word_size);
     size_t chars = nul ? (size_t)(nul - reader.word) : reader.word_size;
@@ -310,8 +327,8 @@ int read_colors(void)
         table++;
     if (table == TABLE_COUNT)
         return fail("unknown colour table %s (bw, color or gray)", reader.word);
-    char what[20];
-    snprintf(what, sizeof what, "colors %s", table_names[table]);
+    char what[40];
+    setting_name(SET_COLORS + table, what, sizeof what);
     if (!give_once(SET_COLORS + table, what))
         return 0;
     int given = 0; // bit per region
@@ -580,21 +597,6 @@ int read_line(void)
         return keyword.read();
     }
     return fail("unknown setting %s", reader.word);
-}
-
-const char *setting_name(int setting, char *buffer, size_t size)
-{
-    if (setting >= SET_SLOTS && setting < SET_COLORS) {
-        int index = setting - SET_SLOTS;
-        snprintf(buffer, size, "%s %d", slot_rows[index / SLOT_COUNT].keyword,
-                 index % SLOT_COUNT + 1);
-    } else if (setting >= SET_COLORS && setting < SET_BANNER) {
-        snprintf(buffer, size, "colors %s", table_names[setting - SET_COLORS]);
-    } else {
-        const char *const names[] = {"startup-args", "default-command-flags", "default-command"};
-        snprintf(buffer, size, "%s", setting == SET_BANNER ? "banner" : names[setting]);
-    }
-    return buffer;
 }
 
 int check_complete(void)
