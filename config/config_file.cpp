@@ -133,7 +133,7 @@ int read_exact(uint16_t count, char *buffer)
         return 1;
     }
     note_at(read_offset + (got > 0 ? got : 0),
-            got < 0 ? "read error" : "file ends before end record");
+            got < 0 ? NOTE_READ_ERROR : NOTE_FILE_ENDS_EARLY);
     report_error(ERROR_NOTED, "Cfg read error");
     return 0;
 }
@@ -498,7 +498,9 @@ static void drop_snapshot(void)
 static void note_unknown_type(uint8_t type)
 {
     static const char digits[] = "0123456789ABCDEF";
-    char text[] = "unknown record type 0x..";
+    char text[sizeof NOTE_UNKNOWN_TYPE + sizeof " 0x.." - 1];
+    memcpy(text, NOTE_UNKNOWN_TYPE, sizeof NOTE_UNKNOWN_TYPE - 1);
+    memcpy(text + sizeof NOTE_UNKNOWN_TYPE - 1, " 0x..", sizeof " 0x..");
     text[sizeof text - 3] = digits[type >> 4];
     text[sizeof text - 2] = digits[type & 15];
     note_at(payload_offset - RECORD_HEADER_SIZE, text);
@@ -517,7 +519,7 @@ static int read_records(void)
             return 0;
         unsigned length = get_u16(record_buffer + 1);
         if (length > (unsigned)RECORD_PAYLOAD_MAX) {
-            note_at(payload_offset - 2, "record too long");
+            note_at(payload_offset - 2, NOTE_RECORD_TOO_LONG);
             report_error(ERROR_NOTED, "Cfg read error");
             return 0;
         }

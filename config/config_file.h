@@ -67,6 +67,14 @@ int write_config_records(int handle);
 // the file checker sets it.
 extern void (*reader_note)(int record, long offset, const char *what);
 
+// The notes after which the reader gives up the load; the file checker
+// tells them apart from the mends. An unknown type's note is this text
+// followed by " 0xNN".
+inline constexpr char NOTE_READ_ERROR[] = "read error";
+inline constexpr char NOTE_FILE_ENDS_EARLY[] = "file ends before end record";
+inline constexpr char NOTE_RECORD_TOO_LONG[] = "record too long";
+inline constexpr char NOTE_UNKNOWN_TYPE[] = "unknown record type";
+
 // Opens the configuration file for reading (name completed with ".CFG");
 // reports "Unable to open %s" on failure, also for anything but a regular
 // file. 1 or 0. The name becomes current only when the load succeeds.

@@ -36,10 +36,7 @@ void start_without_screen(void)
     report_error_hook = report_to_stderr;
     tone_mask = 0;
     status_hold_count = 1;
-    free_lists();
-    memset(&config, 0, sizeof config);
-    memset(quick_lines, 0, sizeof quick_lines);
-    set_defaults();
+    reset_to_defaults();
 }
 
 int dump(char **operand)
