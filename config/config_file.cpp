@@ -349,13 +349,11 @@ static char *take_line_list(char **at, const char *end)
 
 static size_t binding_record_size(const KeyBinding *binding);
 
-// Shortens a text of `shape` so that it measures at most `keep` bytes (at
-// least 1); returns the bytes it gave up.
-static size_t cut_text(char *text, int shape, size_t keep)
+// Shortens a text of `shape` that measures `measure` bytes so that it
+// measures at most `keep` bytes (at least 1, fewer than `measure`); returns
+// the bytes it gave up.
+static size_t cut_text(char *text, int shape, size_t measure, size_t keep)
 {
-    size_t measure = text_measure(text, shape);
-    if (!text || measure <= keep)
-        return 0;
     text[keep - 1] = 0;
     if (shape == SHAPE_LINE_LIST && keep >= 2)
         text[keep - 2] = 0;
@@ -382,8 +380,10 @@ static void fit_binding(KeyBinding *node, const char *end)
         size_t measure = text_measure(t.text, t.shape);
         if (excess == 0 || measure <= 1)
             continue;
+        // An absent text measures 1, so this one is there; excess is above
+        // 0, so keep is below measure, as cut_text needs.
         size_t keep = measure > excess + 1 ? measure - excess : 1;
-        size_t given = cut_text(t.text, t.shape, keep);
+        size_t given = cut_text(t.text, t.shape, measure, keep);
         excess = given < excess ? excess - given : 0;
     }
 }
