@@ -11,7 +11,7 @@
 #include "config/config.h"
 #include "config/config_file.h"
 #include "config/defaults.h"
-#include "config/lists.h"
+#include "config/text_copy.h"
 #include "platform/dos_files.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
@@ -52,7 +52,7 @@ void place_report(const char *text)
             return;
         }
         unsigned type = (unsigned char)check.bytes[at];
-        long length = (unsigned char)check.bytes[at + 1] | (unsigned char)check.bytes[at + 2] << 8;
+        long length = (long)get_u16(check.bytes + at + 1);
         if (length > RECORD_PAYLOAD_MAX) {
             fprintf(check.out, "%s: record %d at offset %ld: payload of %ld bytes, more than %d\n",
                     check.name, record, at, length, RECORD_PAYLOAD_MAX);
@@ -78,8 +78,9 @@ void place_report(const char *text)
 // The reader's notes that come just before it gives up.
 int ends_the_load(const char *what)
 {
-    return !strcmp(what, "read error") || !strcmp(what, "file ends before end record") ||
-           !strcmp(what, "record too long") || !strncmp(what, "unknown record type", 19);
+    return !strcmp(what, NOTE_READ_ERROR) || !strcmp(what, NOTE_FILE_ENDS_EARLY) ||
+           !strcmp(what, NOTE_RECORD_TOO_LONG) ||
+           !strncmp(what, NOTE_UNKNOWN_TYPE, sizeof NOTE_UNKNOWN_TYPE - 1);
 }
 
 // The notes that end the load come again as the report that follows them,
@@ -145,8 +146,7 @@ void record_at(long at, int *record, long *start)
     long offset = 0;
     *record = 0;
     while (offset + RECORD_HEADER_SIZE <= check.size) {
-        long length = (unsigned char)check.bytes[offset + 1] |
-                      (unsigned char)check.bytes[offset + 2] << 8;
+        long length = (long)get_u16(check.bytes + offset + 1);
         if (at < offset + RECORD_HEADER_SIZE + length)
             break;
         offset += RECORD_HEADER_SIZE + length;
@@ -216,10 +216,7 @@ long check_config(const char *name, FILE *out)
     void (*saved_report)(int, const char *) = report_error_hook;
     reader_note = note;
     report_error_hook = report;
-    free_lists();
-    memset(&config, 0, sizeof config);
-    memset(quick_lines, 0, sizeof quick_lines);
-    set_defaults();
+    reset_to_defaults();
     if (load_config(name))
         compare_with_writer();
     reader_note = saved_note;

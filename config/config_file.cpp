@@ -49,8 +49,7 @@ constexpr int16_t BINDING_COUNT_MAX = 32767;
 constexpr size_t SAVE_PATH_SIZE = 512;
 
 
-// The file-name part of a name: what follows its last separator.
-static const char *file_name_part(const char *name)
+const char *file_name_part(const char *name)
 {
     const char *part = name;
     for (const char *c = name; *c; c++)
@@ -133,7 +132,7 @@ int read_exact(uint16_t count, char *buffer)
         return 1;
     }
     note_at(read_offset + (got > 0 ? got : 0),
-            got < 0 ? "read error" : "file ends before end record");
+            got < 0 ? NOTE_READ_ERROR : NOTE_FILE_ENDS_EARLY);
     report_error(ERROR_NOTED, "Cfg read error");
     return 0;
 }
@@ -263,7 +262,7 @@ static void free_overrides(void)
 // Bytes an override takes in a written record.
 static size_t override_size(const CommandOverride *entry)
 {
-    return 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+    return override_entry_size(strnlen(entry->program_name, sizeof entry->program_name - 1));
 }
 
 // A new override list, in place of that of an earlier record of the same
@@ -278,7 +277,7 @@ static void read_overrides(char *end)
     if (count < 0)
         note(payload, "negative entry count read as 0");
     CommandOverride **tail = &config.overrides;
-    size_t record_size = 2;
+    size_t record_size = OVERRIDE_COUNT_SIZE;
     int short_of_memory = 0;
     long i = 0;
     for (; i < count && at < end; i++) {
@@ -318,18 +317,11 @@ static char *take_record_text(char **at, const char *end, int shape, int far, in
 {
     long measure = text_measure_within(*at, end, shape);
     size_t count = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
-    size_t extra = 0;
-    if (measure < 0) {
-        if (tell)
-            note(end, "missing NUL added");
-        extra = shape == SHAPE_STRING || count == 0 || (*at)[count - 1] == 0 ? 1 : 2;
-    }
-    char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
-    if (!block)
-        return nullptr;
-    memcpy(block, *at, count);
-    memset(block + count, 0, extra);
-    *at += count;
+    if (measure < 0 && tell)
+        note(end, "missing NUL added");
+    char *block = block_of(*at, count, measure >= 0, shape, far);
+    if (block)
+        *at += count;
     return block;
 }
 
@@ -356,13 +348,11 @@ static char *take_line_list(char **at, const char *end)
 
 static size_t binding_record_size(const KeyBinding *binding);
 
-// Shortens a text of `shape` so that it measures at most `keep` bytes (at
-// least 1); returns the bytes it gave up.
-static size_t cut_text(char *text, int shape, size_t keep)
+// Shortens a text of `shape` that measures `measure` bytes so that it
+// measures at most `keep` bytes (at least 1, fewer than `measure`); returns
+// the bytes it gave up.
+static size_t cut_text(char *text, int shape, size_t measure, size_t keep)
 {
-    size_t measure = text_measure(text, shape);
-    if (!text || measure <= keep)
-        return 0;
     text[keep - 1] = 0;
     if (shape == SHAPE_LINE_LIST && keep >= 2)
         text[keep - 2] = 0;
@@ -389,8 +379,10 @@ static void fit_binding(KeyBinding *node, const char *end)
         size_t measure = text_measure(t.text, t.shape);
         if (excess == 0 || measure <= 1)
             continue;
+        // An absent text measures 1, so this one is there; excess is above
+        // 0, so keep is below measure, as cut_text needs.
         size_t keep = measure > excess + 1 ? measure - excess : 1;
-        size_t given = cut_text(t.text, t.shape, keep);
+        size_t given = cut_text(t.text, t.shape, measure, keep);
         excess = given < excess ? excess - given : 0;
     }
 }
@@ -505,7 +497,9 @@ static void drop_snapshot(void)
 static void note_unknown_type(uint8_t type)
 {
     static const char digits[] = "0123456789ABCDEF";
-    char text[] = "unknown record type 0x..";
+    char text[sizeof NOTE_UNKNOWN_TYPE + sizeof " 0x.." - 1];
+    memcpy(text, NOTE_UNKNOWN_TYPE, sizeof NOTE_UNKNOWN_TYPE - 1);
+    memcpy(text + sizeof NOTE_UNKNOWN_TYPE - 1, " 0x..", sizeof " 0x..");
     text[sizeof text - 3] = digits[type >> 4];
     text[sizeof text - 2] = digits[type & 15];
     note_at(payload_offset - RECORD_HEADER_SIZE, text);
@@ -524,7 +518,7 @@ static int read_records(void)
             return 0;
         unsigned length = get_u16(record_buffer + 1);
         if (length > (unsigned)RECORD_PAYLOAD_MAX) {
-            note_at(payload_offset - 2, "record too long");
+            note_at(payload_offset - 2, NOTE_RECORD_TOO_LONG);
             report_error(ERROR_NOTED, "Cfg read error");
             return 0;
         }
@@ -615,9 +609,9 @@ static int write_block(uint8_t type, const void *field, size_t size)
 
 static size_t override_record_size(void)
 {
-    size_t size = 2;
+    size_t size = OVERRIDE_COUNT_SIZE;
     for (CommandOverride *entry = config.overrides; entry; entry = entry->next)
-        size += 4 + strnlen(entry->program_name, sizeof entry->program_name - 1) + 1;
+        size += override_size(entry);
     return size;
 }
 
@@ -639,10 +633,10 @@ static int write_overrides(void)
 
 static size_t binding_record_size(const KeyBinding *binding)
 {
-    return 6 + text_measure(binding->label, SHAPE_STRING) +
-           text_measure(binding->matchlist, SHAPE_STRING) + 2 +
-           text_measure(binding->command_set, SHAPE_LINE_LIST) + 2 +
-           text_measure(binding->help_text, SHAPE_LINE_LIST);
+    return binding_payload_size(text_measure(binding->label, SHAPE_STRING),
+                                text_measure(binding->matchlist, SHAPE_STRING),
+                                text_measure(binding->command_set, SHAPE_LINE_LIST),
+                                text_measure(binding->help_text, SHAPE_LINE_LIST));
 }
 
 // A text of known measure at the cursor; an absent one is the empty text.
@@ -663,7 +657,7 @@ static int write_binding(const KeyBinding *binding)
     size_t matchlist = text_measure(binding->matchlist, SHAPE_STRING);
     size_t commands = text_measure(binding->command_set, SHAPE_LINE_LIST);
     size_t help = text_measure(binding->help_text, SHAPE_LINE_LIST);
-    if (6 + label + matchlist + 2 + commands + 2 + help > (size_t)RECORD_PAYLOAD_MAX)
+    if (binding_payload_size(label, matchlist, commands, help) > (size_t)RECORD_PAYLOAD_MAX)
         return 0; // the editors never make one and the reader cuts one; refuse rather than overrun
     char *at = payload;
     put_u32(at, binding->flags);

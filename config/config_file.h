@@ -2,11 +2,29 @@
 // little-endian payload length, payload) read and written through one
 // static record buffer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int RECORD_BUFFER_SIZE = 11100;
 constexpr int RECORD_HEADER_SIZE = 3;
 constexpr int RECORD_PAYLOAD_MAX = RECORD_BUFFER_SIZE - RECORD_HEADER_SIZE;
+
+// The override record: a 16-bit entry count, then each entry as its 32-bit
+// flags and its program name with the NUL.
+constexpr size_t OVERRIDE_COUNT_SIZE = 2;
+inline size_t override_entry_size(size_t name_chars)
+{
+    return 4 + name_chars + 1;
+}
+
+// A binding record's payload: 32-bit flags, 16-bit keystroke, label and
+// matchlist, then the command set and the help text, each behind its 16-bit
+// length. Every size is a text's measure, its NULs included. The writer,
+// the reader's cut and the text form's check all count with this one sum.
+inline size_t binding_payload_size(size_t label, size_t matchlist, size_t commands, size_t help)
+{
+    return 6 + label + matchlist + 2 + commands + 2 + help;
+}
 
 // Record types, in the order the writer puts them in a file.
 enum RecordType : uint8_t {
@@ -49,6 +67,14 @@ int write_config_records(int handle);
 // the file checker sets it.
 extern void (*reader_note)(int record, long offset, const char *what);
 
+// The notes after which the reader gives up the load; the file checker
+// tells them apart from the mends. An unknown type's note is this text
+// followed by " 0xNN".
+inline constexpr char NOTE_READ_ERROR[] = "read error";
+inline constexpr char NOTE_FILE_ENDS_EARLY[] = "file ends before end record";
+inline constexpr char NOTE_RECORD_TOO_LONG[] = "record too long";
+inline constexpr char NOTE_UNKNOWN_TYPE[] = "unknown record type";
+
 // Opens the configuration file for reading (name completed with ".CFG");
 // reports "Unable to open %s" on failure, also for anything but a regular
 // file. 1 or 0. The name becomes current only when the load succeeds.
@@ -63,5 +89,8 @@ int make_backup(const char *name);
 // `name` with ".CFG" appended when it holds no dot, into `out` of
 // FILE_NAME_SIZE bytes. 0 when the completed name is too long to keep.
 int complete_file_name(char *out, const char *name);
+// Where the file-name part of a name starts: behind its last backslash,
+// slash or drive colon.
+const char *file_name_part(const char *name);
 // The name as messages show it: whole below 25 characters, else its last 25.
 const char *message_name(const char *name);

@@ -195,3 +195,11 @@ void set_defaults(void)
     set_default_overrides();
     set_default_bindings();
 }
+
+void reset_to_defaults(void)
+{
+    free_lists();
+    memset(&config, 0, sizeof config);
+    memset(quick_lines, 0, sizeof quick_lines);
+    set_defaults();
+}

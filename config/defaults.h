@@ -35,3 +35,6 @@ extern const DefaultBinding default_bindings[DEFAULT_BINDING_COUNT];
 
 // Replaces everything but startup_args and quick_lines by the defaults.
 void set_defaults(void);
+// A fresh program's configuration: both lists freed, every field and the
+// quick-line block zeroed, then the defaults.
+void reset_to_defaults(void);

@@ -20,16 +20,6 @@ constexpr int MAX_ATTEMPTS = 100;              // NAME.SAV, then NAME.SV1 .. NAM
 constexpr int NAME_SIZE = FILE_NAME_SIZE + 16; // a current name plus the new extension
 const char NO_FILE_NAME[] = "MRVNCFG";         // the copy's name when no file is loaded
 
-// Start of the file-name part: after the last backslash, slash or drive colon.
-const char *file_part(const char *name)
-{
-    const char *part = name;
-    for (const char *c = name; *c; c++)
-        if (*c == '\\' || *c == '/' || *c == ':')
-            part = c + 1;
-    return part;
-}
-
 // One attempt in one directory: the first free name is created and written.
 // 1 = done; 0 = failed, with dos_error set.
 int write_in(int in_current_directory, char *path, size_t size)
@@ -80,7 +70,7 @@ const char *reason_for(uint16_t error)
 void emergency_copy_name(char *out, size_t size, int attempt, int in_current_directory)
 {
     const char *name = current_file_name[0] ? current_file_name : NO_FILE_NAME;
-    const char *part = file_part(name);
+    const char *part = file_name_part(name);
     if (in_current_directory)
         name = part;
     size_t stem = (size_t)(part - name) + strcspn(part, ".");
@@ -99,7 +89,7 @@ int write_emergency_copy(char *path, size_t size)
     critical_error_hook = nullptr; // nobody is there to answer RETRY or CANCEL
     int done = write_in(0, path, size);
     uint16_t first_error = dos_error;
-    if (!done && file_part(current_file_name) != current_file_name)
+    if (!done && file_name_part(current_file_name) != current_file_name)
         done = write_in(1, path, size);
     critical_error_hook = saved_hook;
     if (!done)

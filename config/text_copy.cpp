@@ -9,14 +9,11 @@
 
 static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
 
-// Block holding the `count` bytes at `from`, followed by the NULs that make
-// it a complete text of `shape` when those bytes do not end one themselves.
-static char *block_of(const char *from, size_t count, int shape, int far)
+char *block_of(const char *from, size_t count, int whole, int shape, int far)
 {
     size_t extra = 0;
-    if (text_measure_within(from, from + count, shape) < 0)
-        extra = (shape == SHAPE_STRING || (count > 0 && from[count - 1] == 0) || count == 0)
-                    ? 1 : 2;
+    if (!whole)
+        extra = (shape == SHAPE_STRING || count == 0 || from[count - 1] == 0) ? 1 : 2;
     char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
     if (!block)
         return nullptr;
@@ -30,7 +27,7 @@ static int copy_into(char **destination, int shape, const char *source, int far)
 {
     if (!source)
         source = empty_text;
-    *destination = block_of(source, text_measure(source, shape), shape, far);
+    *destination = block_of(source, text_measure(source, shape), 1, shape, far);
     return *destination != nullptr;
 }
 
@@ -45,19 +42,22 @@ int copy_text_far(char **destination, int shape, const char *source)
 }
 
 // Bytes of the text at `at`: its measure, or with `end` the bytes up to
-// `end` when the text does not finish before it.
-static size_t bytes_at(const char *at, int shape, const char *end)
+// `end` when the text does not finish before it (*whole then 0).
+static size_t bytes_at(const char *at, int shape, const char *end, int *whole)
 {
+    *whole = 1;
     if (!end)
         return text_measure(at, shape);
     long measure = text_measure_within(at, end, shape);
+    *whole = measure >= 0;
     return measure < 0 ? (size_t)(end - at) : (size_t)measure;
 }
 
 char *take_text(int advance, char **cursor, int shape, const char *end)
 {
-    size_t count = bytes_at(*cursor, shape, end);
-    char *block = block_of(*cursor, count, shape, 0);
+    int whole;
+    size_t count = bytes_at(*cursor, shape, end, &whole);
+    char *block = block_of(*cursor, count, whole, shape, 0);
     if (block && advance)
         *cursor += count;
     return block;
@@ -88,14 +88,16 @@ size_t prefixed_size(const char *at, const char *end)
 char *take_text_far(int prefixed, int advance, char **cursor, int shape, const char *end)
 {
     size_t count, skip;
+    int whole;
     const char *from = *cursor;
     if (prefixed) {
         count = prefixed_length(*cursor, end, &skip);
         from += skip - count;
+        whole = text_measure_within(from, from + count, shape) >= 0;
     } else {
-        count = skip = bytes_at(*cursor, shape, end);
+        count = skip = bytes_at(*cursor, shape, end, &whole);
     }
-    char *block = block_of(from, count, shape, 1);
+    char *block = block_of(from, count, whole, shape, 1);
     if (!block) {
         report_memory_shortage();
         return nullptr;

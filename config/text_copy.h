@@ -51,6 +51,12 @@ inline long text_measure_within(const char *text, const char *end, int shape)
 }
 
 
+// A new near or far block holding the `count` bytes at `from`. When those
+// bytes do not end a text of `shape` themselves (`whole` 0, as the caller's
+// text_measure_within found) the block also gets the one or two NULs that
+// end it. Null when the heap has no room.
+char *block_of(const char *from, size_t count, int whole, int shape, int far);
+
 // A copy of `source` in a new near (copy_text) or far (copy_text_far) block,
 // stored in *destination. Returns 1, or 0 with *destination null when the
 // heap has no room.

@@ -9,6 +9,15 @@
 #include "bindings/keystroke_names.h"
 #include "config/text_form_write.h"
 
+const SlotRow slot_rows[SLOT_ROW_COUNT] = {
+    {"sort-label", config.sort_labels},
+    {"sort-format", config.sort_formats},
+    {"display-label", config.display_labels},
+    {"display-format", config.display_formats},
+};
+
+const char *const table_names[TABLE_COUNT] = {"bw", "color", "gray"};
+
 namespace {
 
 constexpr size_t TOKEN_SIZE = 32;

@@ -7,6 +7,25 @@
 
 #include "config/config.h"
 
+// The fixed tables the text form names, sized by the configuration's own
+// fields: four rows of label and format slots, and the colour tables.
+constexpr int SLOT_SIZE = sizeof config.sort_labels[0];
+constexpr int SLOT_COUNT = sizeof config.sort_labels / sizeof config.sort_labels[0];
+constexpr int SLOT_ROW_COUNT = 4;
+constexpr int TABLE_COUNT = sizeof config.color_tables / sizeof config.color_tables[0];
+constexpr int REGION_COUNT = sizeof(ColorTable);
+
+// Slot rows in record order: sort labels, sort formats, display labels,
+// display formats; each with the keyword of its lines.
+struct SlotRow {
+    const char *keyword;
+    char (*slots)[SLOT_SIZE];
+};
+extern const SlotRow slot_rows[SLOT_ROW_COUNT];
+
+// Colour tables by their words in the text, in the order of the record.
+extern const char *const table_names[TABLE_COUNT];
+
 // The flag word as blank-separated words: one per set bit that names a
 // value, then a hexadecimal number for the bits left; "0" for no bit.
 void write_flag_words(FILE *out, FlagWord flags);

@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int SLOT_SIZE = 30;
-constexpr int SLOT_COUNT = 8;
-constexpr int TABLE_COUNT = 3;
-constexpr int REGION_COUNT = 14;
 constexpr long LIST_MAX = 32767; // the counts are 16-bit signed
 constexpr size_t WORD_MAX = RECORD_PAYLOAD_MAX; // no longer text fits any record
 
@@ -27,15 +23,11 @@ enum Setting {
     SET_STARTUP_ARGS,
     SET_DEFAULT_FLAGS,
     SET_DEFAULT_COMMAND,
-    SET_SLOTS,                                       // 4 rows of 8 slots
-    SET_COLORS = SET_SLOTS + 4 * SLOT_COUNT,         // 3 tables
+    SET_SLOTS,                                            // every slot of every row
+    SET_COLORS = SET_SLOTS + SLOT_ROW_COUNT * SLOT_COUNT, // one per colour table
     SET_BANNER = SET_COLORS + TABLE_COUNT,
     SET_COUNT,
 };
-
-const char *const slot_keywords[4] = {"sort-label", "sort-format", "display-label",
-                                      "display-format"};
-const char *const table_names[TABLE_COUNT] = {"bw", "color", "gray"};
 
 // The binding being read, from its "binding" line to its "end".
 struct BindingDraft {
@@ -279,11 +271,20 @@ int read_default_flags(void)
            need_flags(&config.default_command_flags);
 }
 
-char (*slot_field(int row))[SLOT_SIZE]
+// A setting as the text names it, for the reader's messages.
+const char *setting_name(int setting, char *buffer, size_t size)
 {
-    char(*const fields[4])[SLOT_SIZE] = {config.sort_labels, config.sort_formats,
-                                         config.display_labels, config.display_formats};
-    return fields[row];
+    if (setting >= SET_SLOTS && setting < SET_COLORS) {
+        int index = setting - SET_SLOTS;
+        snprintf(buffer, size, "%s %d", slot_rows[index / SLOT_COUNT].keyword,
+                 index % SLOT_COUNT + 1);
+    } else if (setting >= SET_COLORS && setting < SET_BANNER) {
+        snprintf(buffer, size, "colors %s", table_names[setting - SET_COLORS]);
+    } else {
+        const char *const names[] = {"startup-args", "default-command-flags", "default-command"};
+        snprintf(buffer, size, "%s", setting == SET_BANNER ? "banner" : names[setting]);
+    }
+    return buffer;
 }
 
 // A slot holds its bytes as given, the string up to the first \0 and
@@ -295,16 +296,17 @@ int read_slot(int row)
         return 0;
     if (!read_number(reader.word, SLOT_COUNT, &slot) || slot < 1)
         return fail("slot number %s is not 1 to %d", reader.word, SLOT_COUNT);
+    int setting = SET_SLOTS + row * SLOT_COUNT + (int)slot - 1;
     char what[40];
-    snprintf(what, sizeof what, "%s %lu", slot_keywords[row], slot);
-    if (!give_once(SET_SLOTS + row * SLOT_COUNT + (int)slot - 1, what) || !need_quoted(what))
+    setting_name(setting, what, sizeof what);
+    if (!give_once(setting, what) || !need_quoted(what))
         return 0;
     const char *nul = (const char *)memchr(reader.word, 0, reader.word_size);
     size_t chars = nul ? (size_t)(nul - reader.word) : reader.word_size;
     if (chars > SLOT_SIZE - 1 || reader.word_size > SLOT_SIZE)
         return fail("%s over its size: %d bytes, at most %d characters", what,
                     (int)reader.word_size, SLOT_SIZE - 1);
-    char *field = slot_field(row)[slot - 1];
+    char *field = slot_rows[row].slots[slot - 1];
     memset(field, 0, SLOT_SIZE);
     memcpy(field, reader.word, reader.word_size);
     return line_ends();
@@ -325,8 +327,8 @@ int read_colors(void)
         table++;
     if (table == TABLE_COUNT)
         return fail("unknown colour table %s (bw, color or gray)", reader.word);
-    char what[20];
-    snprintf(what, sizeof what, "colors %s", table_names[table]);
+    char what[40];
+    setting_name(SET_COLORS + table, what, sizeof what);
     if (!give_once(SET_COLORS + table, what))
         return 0;
     int given = 0; // bit per region
@@ -357,7 +359,7 @@ int read_override(void)
         return 0;
     char name[sizeof ((CommandOverride *)nullptr)->program_name] = {};
     memcpy(name, reader.word, reader.word_size);
-    size_t bytes = 4 + reader.word_size + 1;
+    size_t bytes = override_entry_size(reader.word_size);
     FlagWord flags;
     if (!need_flags(&flags))
         return 0;
@@ -422,8 +424,10 @@ int read_quick_rest(void)
 
 size_t draft_record_size(void)
 {
-    return 6 + draft.label_size + 1 + draft.match_size + 1 + 2 + draft.command_used + 1 + 2 +
-           draft.help_used + 1;
+    // Each text with its NULs: the strings' own, and the empty line that
+    // ends each LineList.
+    return binding_payload_size(draft.label_size + 1, draft.match_size + 1,
+                                draft.command_used + 1, draft.help_used + 1);
 }
 
 int check_draft_size(void)
@@ -595,21 +599,6 @@ int read_line(void)
     return fail("unknown setting %s", reader.word);
 }
 
-const char *setting_name(int setting, char *buffer, size_t size)
-{
-    if (setting >= SET_SLOTS && setting < SET_COLORS) {
-        int index = setting - SET_SLOTS;
-        snprintf(buffer, size, "%s %d", slot_keywords[index / SLOT_COUNT],
-                 index % SLOT_COUNT + 1);
-    } else if (setting >= SET_COLORS && setting < SET_BANNER) {
-        snprintf(buffer, size, "colors %s", table_names[setting - SET_COLORS]);
-    } else {
-        const char *const names[] = {"startup-args", "default-command-flags", "default-command"};
-        snprintf(buffer, size, "%s", setting == SET_BANNER ? "banner" : names[setting]);
-    }
-    return buffer;
-}
-
 int check_complete(void)
 {
     if (reader.line == 0)
@@ -634,7 +623,7 @@ void start_reading(TextFormError *error)
     reader.error = error;
     reader.override_tail = &config.overrides;
     reader.binding_tail = &config.bindings;
-    reader.override_bytes = 2;
+    reader.override_bytes = OVERRIDE_COUNT_SIZE;
     draft.line = 0;
     error->line = 0;
     error->text[0] = 0;

@@ -11,25 +11,6 @@
 
 namespace {
 
-constexpr int SLOT_SIZE = 30;
-constexpr int SLOT_COUNT = 8;
-
-const char *const table_names[3] = {"bw", "color", "gray"};
-
-// Slot rows in record order: sort labels, sort formats, display labels,
-// display formats.
-struct SlotRow {
-    const char *keyword;
-    char (*slots)[SLOT_SIZE];
-};
-
-const SlotRow slot_rows[] = {
-    {"sort-label", config.sort_labels},
-    {"sort-format", config.sort_formats},
-    {"display-label", config.display_labels},
-    {"display-format", config.display_formats},
-};
-
 void write_string(FILE *out, const char *text)
 {
     write_quoted(out, text ? text : "", text ? strlen(text) : 0);
@@ -65,9 +46,9 @@ void write_slots(FILE *out)
 
 void write_colors(FILE *out)
 {
-    for (int table = 0; table < 3; table++) {
+    for (int table = 0; table < TABLE_COUNT; table++) {
         fprintf(out, "colors %s", table_names[table]);
-        for (int region = 0; region < 14; region++)
+        for (int region = 0; region < REGION_COUNT; region++)
             fprintf(out, " %c=%02X", 'A' + region, config.color_tables[table][region]);
         fputc('\n', out);
     }

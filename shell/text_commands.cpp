@@ -36,14 +36,12 @@ void start_without_screen(void)
     report_error_hook = report_to_stderr;
     tone_mask = 0;
     status_hold_count = 1;
-    free_lists();
-    memset(&config, 0, sizeof config);
-    memset(quick_lines, 0, sizeof quick_lines);
-    set_defaults();
+    reset_to_defaults();
 }
 
-int dump(const char *name)
+int dump(char **operand)
 {
+    const char *name = operand[0];
     if (!load_config(name))
         return EXIT_FAILED; // the reason is on standard error already
     errno = 0;
@@ -94,8 +92,10 @@ char *read_text(const char *name, size_t *size)
 
 // Nothing is written unless the whole text reads; the file is then saved
 // as the editor saves, old file kept as .BAK, never half written.
-int build(const char *text_name, const char *out_name)
+int build(char **operand)
 {
+    const char *text_name = operand[0];
+    const char *out_name = operand[1];
     size_t size;
     errno = 0;
     char *text = read_text(text_name, &size);
@@ -117,8 +117,9 @@ int build(const char *text_name, const char *out_name)
     return saved ? EXIT_OK : EXIT_FAILED;
 }
 
-int check(const char *name)
+int check(char **operand)
 {
+    const char *name = operand[0];
     long problems = check_config(name, stdout);
     if (problems)
         printf("%s: %ld problem%s\n", name, problems, problems == 1 ? "" : "s");
@@ -130,12 +131,13 @@ struct TextCommand {
     const char *option;
     int operands;
     const char *usage;
+    int (*run)(char **operand); // the exit code
 };
 
 const TextCommand commands[] = {
-    {"--dump", 1, "--dump FILE"},
-    {"--build", 2, "--build TEXT OUT"},
-    {"--check", 1, "--check FILE"},
+    {"--dump", 1, "--dump FILE", dump},
+    {"--build", 2, "--build TEXT OUT", build},
+    {"--check", 1, "--check FILE", check},
 };
 
 } // namespace
@@ -152,13 +154,7 @@ int handle_text_commands(int argc, char **argv, int *exit_code)
                 return 1;
             }
             start_without_screen();
-            char **operand = argv + i + 1;
-            if (command.operands == 2)
-                *exit_code = build(operand[0], operand[1]);
-            else if (command.option[2] == 'd')
-                *exit_code = dump(operand[0]);
-            else
-                *exit_code = check(operand[0]);
+            *exit_code = command.run(argv + i + 1);
             return 1;
         }
     return 0;
