@@ -74,11 +74,8 @@ void write_all(const std::string &path, const uint8_t *data, size_t size)
 // Every input starts from the state of a fresh program.
 void reset_configuration(void)
 {
-    free_lists();
-    memset(&config, 0, sizeof config);
-    memset(quick_lines, 0, sizeof quick_lines);
+    reset_to_defaults();
     current_file_name[0] = 0;
-    set_defaults();
 }
 
 } // namespace

@@ -24,4 +24,4 @@ wait_for "Config Filename" || exit 1
 keys Escape
 keys Escape
 wait_for "END-files exit 0"
-all_passed "special files"
+all_passed "fifo and device"
