@@ -528,6 +528,26 @@ int main(int argc, char **argv)
                 "Fewer bytes than ncurses on every kind: %s\n\n",
                 all_fewer ? "yes" : "NO");
 
+    // What no writer can save on a full repaint where only ASCII repeats:
+    // every cell with a multi-byte glyph goes out as its whole UTF-8 form.
+    for (size_t i = 0; i < samples.size(); i++)
+        if (samples[i].kind == K_REPAINT) {
+            long cells = 0, glyph_bytes = 0;
+            for (int c = 0; c < ROWS * 80; c++) {
+                char utf8[3];
+                size_t n = cp437_utf8(samples[i].memory[2 * c], utf8);
+                if (n > 1) {
+                    cells++;
+                    glyph_bytes += (long)n;
+                }
+            }
+            std::printf("Full repaint floor where only ASCII repeats: %ld of its cells have "
+                        "multi-byte glyphs,\n%ld bytes that every writer must send one cell at a "
+                        "time: %.2f of ncurses before any\ncolour or cursor movement.\n\n",
+                        cells, glyph_bytes, (double)glyph_bytes / theirs.bytes[i]);
+            break;
+        }
+
     std::printf("CPU per key, microseconds, median of the keys of a kind (ncurses: of %d replays each)\n",
                 CURSES_REPEATS);
     std::printf("%-13s %6s %14s %14s %14s\n", "key kind", "keys", "ours end2end", "ours render",
