@@ -7,8 +7,10 @@
 // the fsyncs of a real save and without them. The goal: within 3x of the
 // plain read and write at 30,000 bindings.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -111,6 +113,106 @@ void plain_round(const std::string &from, const std::string &to, std::vector<cha
     close(out);
 }
 
+// The leanest load and save of the same file, to show what the goal leaves
+// room for: the whole file in one read into a kept buffer; each binding a
+// node of its own pointing at its texts where they lie in that buffer (each
+// text still scanned for its end, as any reader must); the other records
+// skipped; the nodes of the round before freed; then each binding written
+// back with one copy into a 64 KiB buffer and one write per buffer, to a new
+// file (synced when `sync`). No checks of any kind, no backup, no renames,
+// no other record written: not a program, a measure of the bare work.
+struct LeanNode {
+    uint32_t flags;
+    uint16_t keystroke;
+    const char *texts[4]; // label, matchlist, command set, help text
+    size_t sizes[4];
+    LeanNode *next;
+};
+
+size_t line_list_size(const char *at)
+{
+    const char *start = at;
+    while (*at)
+        at += std::strlen(at) + 1;
+    return (size_t)(at + 1 - start);
+}
+
+void lean_round(const std::string &from, const std::string &to, std::vector<char> images[2],
+                LeanNode **nodes, int sync)
+{
+    static int which;
+    std::vector<char> &image = images[which ^= 1];
+    int in = open(from.c_str(), O_RDONLY);
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0)
+        failures++;
+    image.resize((size_t)st.st_size);
+    if (read(in, image.data(), image.size()) != (ssize_t)image.size())
+        failures++;
+    close(in);
+    LeanNode *head = nullptr, **tail = &head;
+    for (const char *at = image.data(), *end = at + image.size(); at + 3 <= end;) {
+        unsigned type = (unsigned char)at[0];
+        size_t length = (unsigned char)at[1] | (size_t)(unsigned char)at[2] << 8;
+        const char *p = at + 3;
+        at = p + length;
+        if (type == REC_END)
+            break;
+        if (type != REC_BINDING)
+            continue;
+        LeanNode *node = (LeanNode *)std::malloc(sizeof(LeanNode));
+        std::memcpy(&node->flags, p, 4);
+        std::memcpy(&node->keystroke, p + 4, 2);
+        p += 6;
+        for (int i = 0; i < 4; i++) {
+            if (i >= 2)
+                p += 2; // the length word, which the scan does not trust
+            node->texts[i] = p;
+            node->sizes[i] = i < 2 ? std::strlen(p) + 1 : line_list_size(p);
+            p += node->sizes[i];
+        }
+        node->next = nullptr;
+        *tail = node;
+        tail = &node->next;
+    }
+    while (LeanNode *old = *nodes) {
+        *nodes = old->next;
+        std::free(old);
+    }
+    *nodes = head;
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    static char buffer[65536];
+    size_t used = 0;
+    for (LeanNode *node = head; node; node = node->next) {
+        size_t size = 9 + 4 + node->sizes[0] + node->sizes[1] + node->sizes[2] + node->sizes[3];
+        if (used + size > sizeof buffer) {
+            if (write(out, buffer, used) != (ssize_t)used)
+                failures++;
+            used = 0;
+        }
+        char *o = buffer + used;
+        o[0] = (char)REC_BINDING;
+        put_u16(o + 1, (unsigned)(size - 3));
+        std::memcpy(o + 3, &node->flags, 4);
+        std::memcpy(o + 7, &node->keystroke, 2);
+        o += 9;
+        for (int i = 0; i < 4; i++) {
+            if (i >= 2) {
+                put_u16(o, (unsigned)node->sizes[i]);
+                o += 2;
+            }
+            std::memcpy(o, node->texts[i], node->sizes[i]);
+            o += node->sizes[i];
+        }
+        used += size;
+    }
+    if (out < 0 || write(out, buffer, used) != (ssize_t)used)
+        failures++;
+    if (sync && fsync(out) != 0)
+        failures++;
+    close(out);
+}
+
 // The directory of this program: the build's own file system.
 std::string build_directory(const char *argv0)
 {
@@ -131,13 +233,16 @@ int main(int, char **argv)
     const std::string dir = build_directory(argv[0]);
     const std::string stem = dir + "/config-bench-" + std::to_string(getpid());
     const std::string ours = stem + ".CFG", backup = stem + ".BAK", plain = stem + ".PLN";
+    const std::string lean = stem + ".LEN";
+    std::vector<char> lean_images[2];
+    LeanNode *lean_nodes = nullptr;
     const int sizes[] = {1000, 10000, 30000};
     const int rounds = 31; // the machine may be shared: medians of many
     std::printf("load + save against a plain read + write of the same bytes; median of %d rounds\n"
                 "files in %s\n", rounds, dir.c_str());
-    std::printf("%-6s %9s %9s %6s | %9s %9s %9s %6s | %9s %9s %6s | %6s\n", "fsync", "bindings",
-                "bytes", "calls", "cpu ms", "(load)", "plain ms", "ratio", "wall ms", "plain ms",
-                "ratio", "goal");
+    std::printf("%-6s %9s %9s %6s | %9s %9s %9s %6s | %9s %9s %6s | %6s | %8s %6s\n", "fsync",
+                "bindings", "bytes", "calls", "cpu ms", "(load)", "plain ms", "ratio", "wall ms",
+                "plain ms", "ratio", "goal", "lean ms", "ratio");
     double ratio_at_most = 0;
     for (int count : sizes) {
         build_configuration(count);
@@ -149,7 +254,7 @@ int main(int, char **argv)
         std::vector<char> bytes;
         for (int sync : {1, 0}) {
             dos_sync_enabled = sync;
-            std::vector<double> cpu, wall, plain_cpu, plain_wall, load_cpu;
+            std::vector<double> cpu, wall, plain_cpu, plain_wall, load_cpu, lean_cpu;
             long calls = 0;
             for (int round = -1; round < rounds; round++) { // round -1 warms up
                 unlink(backup.c_str()); // every round's save makes the backup, as a first save does
@@ -163,6 +268,8 @@ int main(int, char **argv)
                 // old file to the backup removed above).
                 unlink(plain.c_str());
                 Times p = measure([&] { plain_round(ours, plain, bytes, sync); });
+                unlink(lean.c_str());
+                Times n = measure([&] { lean_round(ours, lean, lean_images, &lean_nodes, sync); });
                 if (round < 0)
                     continue;
                 load_cpu.push_back(l.cpu);
@@ -170,6 +277,7 @@ int main(int, char **argv)
                 wall.push_back(t.wall);
                 plain_cpu.push_back(p.cpu);
                 plain_wall.push_back(p.wall);
+                lean_cpu.push_back(n.cpu);
             }
             if (config.binding_count != count)
                 failures++;
@@ -177,21 +285,33 @@ int main(int, char **argv)
             double wall_ratio = median(wall) / median(plain_wall);
             if (count == 30000)
                 ratio_at_most = std::max(ratio_at_most, cpu_ratio);
-            std::printf("%-6s %9d %9ld %6ld | %9.2f %9.2f %9.2f %6.2f | %9.2f %9.2f %6.2f | %6s\n",
+            std::printf("%-6s %9d %9ld %6ld | %9.2f %9.2f %9.2f %6.2f | %9.2f %9.2f %6.2f | %6s | "
+                        "%8.2f %6.2f\n",
                         sync ? "yes" : "no", count, (long)st.st_size, calls, median(cpu) * 1e3,
                         median(load_cpu) * 1e3, median(plain_cpu) * 1e3, cpu_ratio, median(wall) * 1e3,
                         median(plain_wall) * 1e3, wall_ratio,
-                        count == 30000 ? (cpu_ratio <= 3 ? "met" : "MISSED") : "");
+                        count == 30000 ? (cpu_ratio <= 3 ? "met" : "MISSED") : "",
+                        median(lean_cpu) * 1e3, median(lean_cpu) / median(plain_cpu));
         }
     }
     dos_sync_enabled = 1;
-    for (const std::string &path : {ours, backup, plain})
+    for (const std::string &path : {ours, backup, plain, lean})
         unlink(path.c_str());
+    while (LeanNode *old = lean_nodes) {
+        lean_nodes = old->next;
+        std::free(old);
+    }
     free_lists();
     std::printf("goal: processor time within 3x of the plain read and write at 30,000 bindings: %s "
                 "(worst %.2fx)\n", ratio_at_most <= 3 ? "met" : "MISSED", ratio_at_most);
     std::printf("cpu: load + save, (load) its load part; calls: read and write system calls of one\n"
                 "  load + save (the plain round makes 2)\n"
+                "lean: the leanest load and save of the same file (one read; a node per binding "
+                "pointing into the\n"
+                "  read buffer; texts scanned for their ends; one copy out per binding; no checks, "
+                "backup or renames),\n"
+                "  and its processor time against the plain round: how much room the 3x goal "
+                "leaves any reader\n"
                 "left out of the figures: building the configuration in memory; the warm-up round, "
                 "which also leaves the heap's free lists\n"
                 "  filled, so each load reuses the blocks the one before freed (as a session that "
