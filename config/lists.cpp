@@ -38,6 +38,13 @@ void free_lists(void)
     }
     while (KeyBinding *binding = config.bindings) {
         config.bindings = binding->next;
+        // The next node and this one's texts are fetched while the texts
+        // are freed: a list of thousands is otherwise a miss per block.
+        heap_prefetch(binding->next);
+        heap_prefetch(binding->label);
+        heap_prefetch(binding->matchlist);
+        heap_prefetch(binding->command_set);
+        heap_prefetch(binding->help_text);
         free_binding(binding);
     }
     config.override_count = 0;

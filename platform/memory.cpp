@@ -121,7 +121,17 @@ void *from_chunk(int c)
     last_freed[c] = freed;
 }
 
+void fetch_ahead(const void *block)
+{
+    if (block)
+        __builtin_prefetch((const char *)block - HEADER_SIZE, 1);
+}
+
 #else
+
+void fetch_ahead(const void *)
+{
+}
 
 void *take_block(size_t size)
 {
@@ -159,4 +169,9 @@ void *far_alloc(size_t size)
 void far_free(void *block)
 {
     give_back(block);
+}
+
+void heap_prefetch(const void *block)
+{
+    fetch_ahead(block);
 }

@@ -10,3 +10,8 @@ void *near_alloc(size_t size); // null when the near heap is exhausted
 void near_free(void *block);
 void *far_alloc(size_t size);  // null when the far heap is exhausted
 void far_free(void *block);
+
+// A hint that `block` (null allowed) is about to be freed: its header is
+// fetched ahead, so that freeing a long list is not one cache miss after
+// another. Does nothing else.
+void heap_prefetch(const void *block);
