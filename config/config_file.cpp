@@ -259,8 +259,7 @@ static void free_overrides(void)
     config.override_count = 0;
 }
 
-// Bytes an override takes in a written record.
-static size_t override_size(const CommandOverride *entry)
+size_t override_size(const CommandOverride *entry)
 {
     return override_entry_size(strnlen(entry->program_name, sizeof entry->program_name - 1));
 }
@@ -607,7 +606,7 @@ static int write_block(uint8_t type, const void *field, size_t size)
     return write_record(type, size);
 }
 
-static size_t override_record_size(void)
+size_t override_record_size(void)
 {
     size_t size = OVERRIDE_COUNT_SIZE;
     for (CommandOverride *entry = config.overrides; entry; entry = entry->next)

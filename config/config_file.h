@@ -16,6 +16,12 @@ inline size_t override_entry_size(size_t name_chars)
 {
     return 4 + name_chars + 1;
 }
+struct CommandOverride;
+// Bytes an override takes in the record, and the bytes of the whole record
+// for the list as it stands (more than RECORD_PAYLOAD_MAX: no save can
+// write it, so the editor never lets the list grow that far).
+size_t override_size(const CommandOverride *entry);
+size_t override_record_size(void);
 
 // A binding record's payload: 32-bit flags, 16-bit keystroke, label and
 // matchlist, then the command set and the help text, each behind its 16-bit

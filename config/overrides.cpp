@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bindings/flags.h"
+#include "config/config_file.h"
 #include "config/lists.h"
 #include "platform/memory.h"
 #include "toolkit/alerts.h"
@@ -97,6 +98,17 @@ int run_entry_menu(WorkingCopy &work, int16_t row, int16_t col)
     return keep;
 }
 
+// The list is one record of the file: a change that would take it past
+// what a record holds is refused here, not by every save after it. `grows`
+// is what the change adds to the record.
+int record_has_room(size_t grows)
+{
+    if (override_record_size() + grows <= (size_t)RECORD_PAYLOAD_MAX)
+        return 1;
+    report_error(ERROR_NOTED, "Insufficient room, discarded");
+    return 0;
+}
+
 void edit_entry(int16_t p, int16_t row, int16_t col)
 {
     CommandOverride *entry = *link_at(p);
@@ -104,14 +116,25 @@ void edit_entry(int16_t p, int16_t row, int16_t col)
     memcpy(work.name, entry->program_name, NAME_SIZE);
     work.name[NAME_SIZE - 1] = 0;
     work.flags = entry->flags;
-    if (run_entry_menu(work, row, col)) {
-        memcpy(entry->program_name, work.name, NAME_SIZE);
-        entry->flags = work.flags;
+    uint16_t changed_before = changes_made;
+    if (!run_entry_menu(work, row, col))
+        return;
+    size_t before = override_size(entry);
+    size_t after = override_entry_size(strnlen(work.name, NAME_SIZE - 1));
+    if (after > before && !record_has_room(after - before)) {
+        changes_made = changed_before; // the entry stays as it was
+        return;
     }
+    memcpy(entry->program_name, work.name, NAME_SIZE);
+    entry->flags = work.flags;
 }
 
+// Room is asked for the longest name before the entry menu opens, so that
+// whatever name the user gives is kept.
 void insert_entry(int16_t p, int16_t row, int16_t col)
 {
+    if (!record_has_room(override_entry_size(NAME_SIZE - 1)))
+        return;
     CommandOverride *node = new_override();
     if (!node) {
         report_memory_shortage();
@@ -135,6 +158,8 @@ void paste_entry(int16_t p)
         sound_alert(1);
         return;
     }
+    if (!record_has_room(override_size(cut_override)))
+        return;
     CommandOverride *node = new_override();
     if (!node)
         return;

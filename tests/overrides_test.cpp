@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "config/config_file.h"
 #include "config/lists.h"
 #include "editor_sessions.h"
 
@@ -191,6 +193,51 @@ TEST(Overrides, NoMemoryForANode)
     EXPECT_EQ(listed(), "b.com=2 tree.exe=10900");
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(tone_kinds(), "");
+}
+
+// The list is one record of the file. A list that fills it (652 names of
+// 12 characters and one of 1: 5 bytes left) takes no change that a save
+// could not write: Insert, a Paste too many and a longer name are refused.
+TEST(Overrides, TheListNeverOutgrowsItsRecord)
+{
+    struct Case {
+        const char *what;
+        const char *keys;
+        int reports;
+        int count;
+        const char *last;  // the last entry's name afterwards
+        uint16_t changes;
+    };
+    const Case cases[] = {
+        {"insert", "o<Enter>i<Esc><Esc>", 1, 653, "x", 0},
+        {"a longer name", "o<End><Enter>epabcdefghijk<Enter><Esc><Esc><Esc>", 1, 653, "x", 0},
+        {"a flag change of the same entry", "o<End><Enter>efw2<Esc><Esc><Esc><Esc>", 0, 653, "x",
+         1},
+        {"cut, then paste twice", "o<End><Enter>c<Enter>p<Enter>p<Esc><Esc>", 1, 653,
+         "abcdefgh.exe", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with({});
+        CommandOverride **tail = &config.overrides;
+        for (int i = 0; i < 653; i++) {
+            CommandOverride *node = new_override();
+            strcpy(node->program_name, i < 652 ? "abcdefgh.exe" : "x");
+            append_override(&tail, node);
+            config.override_count++;
+        }
+        ASSERT_EQ(override_record_size(), (size_t)RECORD_PAYLOAD_MAX - 5);
+        run_topics(c.keys);
+        EXPECT_EQ(reports, std::vector<std::string>(c.reports, "Insufficient room, discarded"));
+        EXPECT_EQ(list_length(), c.count);
+        EXPECT_EQ(config.override_count, c.count);
+        const CommandOverride *last = config.overrides;
+        while (last->next)
+            last = last->next;
+        EXPECT_STREQ(last->program_name, c.last);
+        EXPECT_EQ(changes_made, c.changes);
+        EXPECT_LE(override_record_size(), (size_t)RECORD_PAYLOAD_MAX);
+    }
 }
 
 TEST(Overrides, WindowsAndHelp)
