@@ -686,6 +686,17 @@ int dos_rename(const char *from, const char *to)
     }
 }
 
+// The temporary file of a save under way, from dos_create_beside until it
+// is put in place or deleted; a forced end removes it (dos_remove_unfinished).
+static std::string unfinished_temp;
+
+void dos_remove_unfinished(void)
+{
+    if (!unfinished_temp.empty())
+        unlink(unfinished_temp.c_str());
+    unfinished_temp.clear();
+}
+
 int dos_delete(const char *name)
 {
     std::string path = resolve_path(name);
@@ -695,8 +706,11 @@ int dos_delete(const char *name)
         return -1;
     }
     for (;;) {
-        if (unlink(path.c_str()) == 0)
+        if (unlink(path.c_str()) == 0) {
+            if (path == unfinished_temp)
+                unfinished_temp.clear();
             return 0;
+        }
         int number = failure(0, path);
         if (number && !retry_after(number))
             return -1;
@@ -723,6 +737,7 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
             fchmod(fd, replacement_mode(replaces ? &replaced : nullptr));
             attach_buffer(fd);
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
+            unfinished_temp = attempt;
             return fd;
         }
         int number = failure(injected, attempt);
@@ -753,8 +768,11 @@ int dos_replace(const char *from, const char *to)
     std::string target = resolve_path(to);
     for (;;) {
         int injected = fault_file_error_fires(FAULT_REPLACE);
-        if (!injected && rename(source.c_str(), target.c_str()) == 0)
+        if (!injected && rename(source.c_str(), target.c_str()) == 0) {
+            if (source == unfinished_temp)
+                unfinished_temp.clear();
             return 0;
+        }
         int number = failure(injected, source);
         if (number && !retry_after(number))
             return -1;

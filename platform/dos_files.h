@@ -78,6 +78,9 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size);
 int dos_commit(int handle);                         // 0 or -1
 int dos_replace(const char *from, const char *to);  // 0 or -1
 int dos_sync_directory(const char *name);           // 0 or -1
+// Removes the temporary file of a save that a forced end or a fatal report
+// interrupts (a critical-error box was waiting for its answer, say).
+void dos_remove_unfinished(void);
 
 // Moves the file position: `origin` 0 = from the start, 1 = from the
 // current position, 2 = from the end. The new position, or -1.

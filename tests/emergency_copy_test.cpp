@@ -286,6 +286,29 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndKeepsTheWorkThenEndsAsBefore)
     keep_work_hook = nullptr;
 }
 
+// A forced end that comes while a save waits at a critical-error box keeps
+// the work and leaves no temporary file of that save behind.
+int end_at_the_box(int)
+{
+    forced_end_request(FORCED_TERMINATE);
+    bios_key_ready(); // the box's wait notices it
+    return 0;
+}
+
+TEST_F(EmergencyCopyDeathTest, ForcedEndDuringASaveLeavesNoTemporaryFile)
+{
+    keep_work_hook = keep_unsaved_work;
+    EXPECT_EXIT(
+        {
+            critical_error_hook = end_at_the_box;
+            fault_file_error_at(FAULT_COMMIT, 1, DOS_GENERAL_FAILURE);
+            save_config("X.CFG");
+        },
+        testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SAV\n$");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"X.SAV"});
+    keep_work_hook = nullptr;
+}
+
 // The whole road: edits made at the main menu, then Load of a file with a
 // record type nobody knows. The fatal report ends the program with exit
 // code 13, and the copy holds the work as it was before that Load began.
