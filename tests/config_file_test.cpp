@@ -253,6 +253,20 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
                                                  "new.BAK", "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
 }
 
+// Where letter case tells names apart, a name that differs only in case is
+// another file: a save touches its own file and backup and nothing else,
+// also once its own name is free between backup and replace.
+TEST_F(ConfigFile, SaveLeavesAFileSpelledOtherwiseAlone)
+{
+    spill("Setup.cfg", "old");
+    spill("SETUP.CFG", "other");
+    ASSERT_EQ(save_config("Setup.cfg"), 1);
+    EXPECT_EQ(slurp("SETUP.CFG"), "other");
+    EXPECT_EQ(slurp("Setup.BAK"), "old");
+    EXPECT_EQ(slurp("Setup.cfg").size(), 6117u);
+    EXPECT_EQ(files(), (std::vector<std::string>{"SETUP.CFG", "Setup.BAK", "Setup.cfg"}));
+}
+
 // What a save must refuse, before anything changes: the file and the
 // current file name stay as they were.
 TEST_F(ConfigFile, SaveRefusesWhatIsNoWritableFile)
