@@ -223,15 +223,11 @@ struct FileBuffer {
 FileBuffer file_buffers[BUFFERED_FILES] = {{-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}},
                                            {-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}}};
 
-FileBuffer *recent_buffer = file_buffers; // the last one found: a load or save asks for it record after record
-
 FileBuffer *buffer_of(int handle)
 {
-    if (recent_buffer->handle == handle && handle >= 0)
-        return recent_buffer;
     for (FileBuffer &fb : file_buffers)
         if (fb.handle == handle && handle >= 0)
-            return recent_buffer = &fb;
+            return &fb;
     return nullptr;
 }
 
