@@ -38,7 +38,11 @@ static int config_handle = -1; // the file open inside load_config or save_confi
 
 void (*reader_note)(int record, long offset, const char *what) = nullptr;
 
-static char *const payload = record_buffer + RECORD_HEADER_SIZE;
+// The payload of the record being read: parsed where it lies in the file
+// layer's read-ahead buffer, or in the record buffer where that gives no
+// view. The readers may change its bytes, never those behind its end (the
+// next record's, in the read-ahead buffer).
+static char *payload = record_buffer + RECORD_HEADER_SIZE;
 
 // Longest completed name kept: the name buffers hold it with room to spare.
 constexpr size_t NAME_MAX_CHARS = 75;
@@ -99,7 +103,7 @@ static void note_at(long offset, const char *what)
         reader_note(record_index, offset, what);
 }
 
-// As note_at, for a byte of the payload in the record buffer.
+// As note_at, for a byte of the payload.
 static void note(const char *at, const char *what)
 {
     note_at(payload_offset + (at - payload), what);
@@ -122,11 +126,10 @@ int open_config(const char *name)
     return 1;
 }
 
-int read_exact(uint16_t count, char *buffer)
+// Accounts for a read of `count` bytes that gave `got`: 1 when it was
+// whole, else 0 after the report.
+static int took(uint16_t count, int got)
 {
-    if (count == 0)
-        return 1;
-    int got = dos_read(config_handle, buffer, count);
     if (got == count) {
         read_offset += count;
         return 1;
@@ -135,6 +138,26 @@ int read_exact(uint16_t count, char *buffer)
             got < 0 ? NOTE_READ_ERROR : NOTE_FILE_ENDS_EARLY);
     report_error(ERROR_NOTED, "Cfg read error");
     return 0;
+}
+
+int read_exact(uint16_t count, char *buffer)
+{
+    if (count == 0)
+        return 1;
+    return took(count, dos_read(config_handle, buffer, count));
+}
+
+// The next `count` bytes of the file where the file layer holds them, or,
+// where it gives no view, read into `buffer`; null after a reported failure.
+static char *read_in_place(uint16_t count, char *buffer)
+{
+    if (count == 0)
+        return buffer;
+    int got;
+    char *view = (char *)dos_read_view(config_handle, count, &got);
+    if (!view)
+        return read_exact(count, buffer) ? buffer : nullptr;
+    return took(count, got) ? view : nullptr;
 }
 
 // Where the records of one load put their bindings.
@@ -521,8 +544,12 @@ static int read_records(void)
             report_error(ERROR_NOTED, "Cfg read error");
             return 0;
         }
-        if (!read_exact((uint16_t)length, payload))
+        // The header stays in the record buffer: gathering the payload may
+        // move what the read-ahead buffer holds.
+        char *in_place = read_in_place((uint16_t)length, record_buffer + RECORD_HEADER_SIZE);
+        if (!in_place)
             return 0;
+        payload = in_place;
         uint8_t type = (uint8_t)record_buffer[0];
         if (type == REC_END)
             break;
@@ -547,6 +574,7 @@ int load_config(const char *name)
     int result = 0;
     if (open_config(name)) {
         result = read_records();
+        payload = record_buffer + RECORD_HEADER_SIZE; // the view goes with the handle
         dos_close(config_handle);
         config_handle = -1;
     }
@@ -562,12 +590,26 @@ int load_config(const char *name)
 
 // ---- writing ----
 
-static int write_record(uint8_t type, size_t length)
+// A record is built where the file layer would copy it to: in the room
+// behind what its write-behind buffer holds, or, where it gives none, in
+// the record buffer. The payload area for a record of at most
+// `payload_max` bytes.
+static char *record_space(size_t payload_max)
 {
-    record_buffer[0] = (char)type;
-    put_u16(record_buffer + 1, (unsigned)length);
-    size_t size = RECORD_HEADER_SIZE + length;
-    return dos_write(config_handle, record_buffer, (uint16_t)size) == (int)size;
+    void *room = dos_write_space(config_handle, (uint16_t)(RECORD_HEADER_SIZE + payload_max));
+    return (room ? (char *)room : record_buffer) + RECORD_HEADER_SIZE;
+}
+
+// Writes the record whose payload of `length` bytes was built at `at`.
+static int write_record(uint8_t type, char *at, size_t length)
+{
+    char *record = at - RECORD_HEADER_SIZE;
+    record[0] = (char)type;
+    put_u16(record + 1, (unsigned)length);
+    uint16_t size = (uint16_t)(RECORD_HEADER_SIZE + length);
+    int written = record == record_buffer ? dos_write(config_handle, record, size)
+                                          : dos_write_commit(config_handle, size);
+    return written == size;
 }
 
 // A fixed-width string field, which is written with its NUL even should the
@@ -583,27 +625,30 @@ static char *put_field_string(char *at, const char *field, size_t size)
 static int write_header(void)
 {
     static const char header[] = {(char)0x94, 0x01, 0x00};
-    memcpy(payload, header, sizeof header);
-    return write_record(REC_HEADER, sizeof header);
+    char *at = record_space(sizeof header);
+    memcpy(at, header, sizeof header);
+    return write_record(REC_HEADER, at, sizeof header);
 }
 
 static int write_string(uint8_t type, const char *field, size_t size)
 {
-    return write_record(type, put_field_string(payload, field, size) - payload);
+    char *at = record_space(size);
+    return write_record(type, at, put_field_string(at, field, size) - at);
 }
 
 static int write_default_command(void)
 {
-    put_u32(payload, config.default_command_flags);
-    char *end = put_field_string(payload + 4, config.default_command,
-                                 sizeof config.default_command);
-    return write_record(REC_DEFAULT_COMMAND, end - payload);
+    char *at = record_space(4 + sizeof config.default_command);
+    put_u32(at, config.default_command_flags);
+    char *end = put_field_string(at + 4, config.default_command, sizeof config.default_command);
+    return write_record(REC_DEFAULT_COMMAND, at, end - at);
 }
 
 static int write_block(uint8_t type, const void *field, size_t size)
 {
-    memcpy(payload, field, size);
-    return write_record(type, size);
+    char *at = record_space(size);
+    memcpy(at, field, size);
+    return write_record(type, at, size);
 }
 
 size_t override_record_size(void)
@@ -618,16 +663,18 @@ size_t override_record_size(void)
 // describes what follows it. A list too long for one record fails the save.
 static int write_overrides(void)
 {
-    if (override_record_size() > (size_t)RECORD_PAYLOAD_MAX)
+    size_t size = override_record_size();
+    if (size > (size_t)RECORD_PAYLOAD_MAX)
         return 0;
-    char *at = payload + 2;
+    char *start = record_space(size);
+    char *at = start + 2;
     unsigned count = 0;
     for (CommandOverride *entry = config.overrides; entry; entry = entry->next, count++) {
         put_u32(at, entry->flags);
         at = put_field_string(at + 4, entry->program_name, sizeof entry->program_name);
     }
-    put_u16(payload, count);
-    return write_record(REC_OVERRIDES, at - payload);
+    put_u16(start, count);
+    return write_record(REC_OVERRIDES, start, at - start);
 }
 
 static size_t binding_record_size(const KeyBinding *binding)
@@ -656,9 +703,11 @@ static int write_binding(const KeyBinding *binding)
     size_t matchlist = text_measure(binding->matchlist, SHAPE_STRING);
     size_t commands = text_measure(binding->command_set, SHAPE_LINE_LIST);
     size_t help = text_measure(binding->help_text, SHAPE_LINE_LIST);
-    if (binding_payload_size(label, matchlist, commands, help) > (size_t)RECORD_PAYLOAD_MAX)
+    size_t size = binding_payload_size(label, matchlist, commands, help);
+    if (size > (size_t)RECORD_PAYLOAD_MAX)
         return 0; // the editors never make one and the reader cuts one; refuse rather than overrun
-    char *at = payload;
+    char *start = record_space(size);
+    char *at = start;
     put_u32(at, binding->flags);
     put_u16(at + 4, binding->keystroke);
     at += 6;
@@ -670,7 +719,7 @@ static int write_binding(const KeyBinding *binding)
     put_u16(at, (unsigned)help);
     at += 2;
     put_measured(&at, binding->help_text, help);
-    return write_record(REC_BINDING, at - payload);
+    return write_record(REC_BINDING, start, at - start);
 }
 
 static int write_records(void)
@@ -689,7 +738,7 @@ static int write_records(void)
         if (!write_binding(binding))
             return 0;
     return write_string(REC_BANNER, config.banner, sizeof config.banner) &&
-           write_record(REC_END, 0);
+           write_record(REC_END, record_space(0), 0);
 }
 
 int write_config_records(int handle)
@@ -728,7 +777,7 @@ int make_backup(const char *name)
 static int put_in_place(const char *temp, const char *target)
 {
     int backed_up = make_backup(target);
-    if (dos_replace(temp, target) == 0)
+    if (dos_replace_path(temp, target) == 0)
         return 1;
     if (backed_up) {
         char backup[SAVE_PATH_SIZE + 4];

@@ -79,30 +79,57 @@ std::string without_final_dots(const std::string &part)
     return end == std::string::npos ? part : part.substr(0, end + 1);
 }
 
+// The name under which the component `part` of directory `dir` (which
+// ends with its slash, or is "") exists: the exact name, else the name
+// without its final dots, else an entry that differs only in case. When
+// none exists, the name without the dots and *matching becomes 0.
+// `missing` says that the exact name is known not to exist.
+std::string match_part(const std::string &dir, const std::string &part, int missing, int *matching)
+{
+    if (!missing && exists(dir + part))
+        return part;
+    std::string bare = without_final_dots(part);
+    if (bare != part && exists(dir + bare))
+        return bare;
+    std::string variant = find_case_variant(dir, bare);
+    if (variant.empty()) {
+        *matching = 0;
+        return bare;
+    }
+    return variant;
+}
+
 // The Linux path a DOS name stands for: each component keeps its exact name
 // when that exists, else loses a final dot and takes an existing entry that
 // differs only in case.
+//
+// Most names exist as given, and a save looks at the same name several
+// times: one lstat of the whole name settles that case, since it succeeds
+// only when every component exists exactly so. A name that does not exist
+// in a directory that does (a backup, a new file) is matched in its last
+// component only; anything else goes component by component.
 std::string resolve_path(const char *name)
 {
     std::string given = linux_form(name);
+    if (exists(given))
+        return given;
     std::string path = given[0] == '/' ? "/" : "";
     size_t start = path.size();
+    size_t last_slash = given.rfind('/');
+    if (last_slash != std::string::npos && last_slash > 0 &&
+        exists(given.substr(0, last_slash))) {
+        path = given.substr(0, last_slash + 1);
+        start = last_slash + 1;
+    }
     int matching = 1; // once a component is missing, the rest cannot exist
     while (start <= given.size()) {
         size_t end = given.find('/', start);
         if (end == std::string::npos)
             end = given.size();
         std::string part = given.substr(start, end - start);
-        if (matching && !part.empty() && part != "." && part != ".." &&
-            !exists(path + part)) {
-            part = without_final_dots(part);
-            if (!exists(path + part)) {
-                std::string variant = find_case_variant(path, part);
-                if (variant.empty())
-                    matching = 0;
-                else
-                    part = variant;
-            }
+        if (matching && !part.empty() && part != "." && part != "..") {
+            int is_given = end == given.size() && given.compare(0, start, path) == 0;
+            part = match_part(path, part, is_given, &matching); // `given` is known missing
         }
         path += part;
         if (end < given.size())
@@ -317,6 +344,20 @@ int settle(int handle)
     return flush(fb);
 }
 
+// One read into the free part of the buffer behind `end`, retrying
+// interrupted reads and asking the critical-error box. Bytes read (0 at the
+// end of the file), or -1.
+ssize_t fill(FileBuffer *fb)
+{
+    ssize_t n;
+    do
+        n = system_read(fb->handle, fb->bytes + fb->end, FILE_BUFFER_SIZE - fb->end);
+    while (n < 0 && (errno == EINTR || retry_after(failure(0, ""))));
+    if (n > 0)
+        fb->end += size_t(n);
+    return n;
+}
+
 int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
 {
     if (flush(fb) < 0)
@@ -328,16 +369,12 @@ int read_buffered(FileBuffer *fb, uint8_t *bytes, size_t count)
                 int n = read_direct(fb->handle, bytes + done, count - done);
                 return n < 0 ? (done > 0 ? int(done) : -1) : int(done) + n;
             }
-            ssize_t n;
-            do
-                n = system_read(fb->handle, fb->bytes, FILE_BUFFER_SIZE);
-            while (n < 0 && (errno == EINTR || retry_after(failure(0, ""))));
+            fb->start = fb->end = 0;
+            ssize_t n = fill(fb);
             if (n < 0)
                 return done > 0 ? int(done) : -1;
             if (n == 0)
                 break; // end of file
-            fb->start = 0;
-            fb->end = size_t(n);
         }
         size_t take = std::min(count - done, fb->end - fb->start);
         std::memcpy(bytes + done, fb->bytes + fb->start, take);
@@ -360,9 +397,34 @@ int write_buffered(FileBuffer *fb, const uint8_t *bytes, size_t count)
             fb->failed = n < 0 ? dos_error : uint16_t(DOS_DISK_FULL);
         return int(n);
     }
-    std::memcpy(fb->bytes + fb->pending, bytes, count);
+    // A record built in place by dos_write_space is where it belongs already.
+    if (bytes != fb->bytes + fb->pending)
+        std::memmove(fb->bytes + fb->pending, bytes, count);
     fb->pending += count;
     return int(count);
+}
+
+// Makes the next `count` bytes of the file lie together in the buffer from
+// `start`, reading more behind what is left when needed. What the caller
+// has read already is given up: those bytes are never read again, and the
+// caller may have changed them. 0, or -1 when a read fails.
+int gather(FileBuffer *fb, size_t count)
+{
+    if (fb->end - fb->start >= count)
+        return 0;
+    if (fb->start > 0) {
+        std::memmove(fb->bytes, fb->bytes + fb->start, fb->end - fb->start);
+        fb->end -= fb->start;
+        fb->start = 0;
+    }
+    while (fb->end < count) {
+        ssize_t n = fill(fb);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break; // end of file: a short view
+    }
+    return 0;
 }
 
 // Opens `path` with `flags`, refusing directories as DOS does, and with
@@ -624,6 +686,69 @@ int dos_write(int handle, const void *buffer, uint16_t count)
     return write_whole_way(handle, buffer, count);
 }
 
+namespace {
+
+// What dos_read_view does past the plain case: fault injection, the flush
+// of what was written behind, and gathering the bytes. The count a dos_read
+// would give, or -1.
+[[gnu::noinline]] int view_whole_way(FileBuffer *fb, size_t count)
+{
+    for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_READ));)
+        if (!retry_after(injected))
+            return -1;
+    if (flush(fb) < 0)
+        return -1;
+    // A read that fails after some bytes gives those, as dos_read does.
+    if (gather(fb, count) < 0 && fb->start == fb->end)
+        return -1;
+    return int(std::min(count, fb->end - fb->start));
+}
+
+} // namespace
+
+void *dos_read_view(int handle, uint16_t count, int *got)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (!fb || count > FILE_BUFFER_SIZE)
+        return nullptr;
+    int n = count;
+    if (faults_armed || fb->end - fb->start < count || fb->pending || fb->failed)
+        n = view_whole_way(fb, count);
+    uint8_t *view = fb->bytes + fb->start;
+    if (n > 0)
+        fb->start += size_t(n);
+    *got = n;
+    return view;
+}
+
+// The room is taken from the buffer only by the commit, which is the write
+// itself: until then nothing is counted and no fault fires.
+void *dos_write_space(int handle, uint16_t count)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (!fb || fb->failed || count > FILE_BUFFER_SIZE)
+        return nullptr;
+    if (fb->end)
+        drop_read_ahead(fb);
+    if (fb->pending + count > FILE_BUFFER_SIZE && flush(fb) < 0)
+        return nullptr; // the write the caller makes instead reports it
+    return fb->bytes + fb->pending;
+}
+
+int dos_write_commit(int handle, uint16_t count)
+{
+    FileBuffer *fb = buffer_of(handle);
+    if (!fb || fb->pending + count > FILE_BUFFER_SIZE) {
+        dos_error = DOS_INVALID_HANDLE; // no room was asked for
+        return -1;
+    }
+    if (!faults_armed && !fb->failed && fb->end == 0) {
+        fb->pending += count;
+        return count;
+    }
+    return write_whole_way(handle, fb->bytes + fb->pending, count);
+}
+
 int dos_flush(int handle)
 {
     FileBuffer *fb = buffer_of(handle);
@@ -762,13 +887,13 @@ int dos_commit(int handle)
     }
 }
 
-int dos_replace(const char *from, const char *to)
+namespace {
+
+int replace_at(const char *source, const char *target)
 {
-    std::string source = resolve_path(from);
-    std::string target = resolve_path(to);
     for (;;) {
         int injected = fault_file_error_fires(FAULT_REPLACE);
-        if (!injected && rename(source.c_str(), target.c_str()) == 0) {
+        if (!injected && rename(source, target) == 0) {
             if (source == unfinished_temp)
                 unfinished_temp.clear();
             return 0;
@@ -777,6 +902,18 @@ int dos_replace(const char *from, const char *to)
         if (number && !retry_after(number))
             return -1;
     }
+}
+
+} // namespace
+
+int dos_replace(const char *from, const char *to)
+{
+    return replace_at(resolve_path(from).c_str(), resolve_path(to).c_str());
+}
+
+int dos_replace_path(const char *from, const char *to)
+{
+    return replace_at(from, to);
 }
 
 int dos_sync_directory(const char *name)

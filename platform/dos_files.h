@@ -63,6 +63,26 @@ int dos_write(int handle, const void *buffer, uint16_t count);
 // that handle, with the same DOS error, until dos_seek sets a new position
 // (as when a caller writes old bytes back). 0 or -1.
 int dos_flush(int handle);
+
+// Reads and writes without the copy, for a caller that reads or writes a
+// file in records: the bytes are parsed or built where they lie in the
+// handle's buffer. Null when the handle has no buffer (a device, a FIFO, or
+// more regular files open than there are buffers) or `count` is more than
+// a buffer holds: nothing is done and the caller uses dos_read or dos_write.
+//
+// The next `count` bytes of the file; *got is what a dos_read of them would
+// return (a short count at the end of the file, or -1 with dos_error set),
+// and the call counts as that dos_read for fault injection. The bytes are
+// the caller's, to read and change, until its next call on the handle.
+void *dos_read_view(int handle, uint16_t count, int *got);
+// Room for `count` bytes behind what the buffer holds (which is flushed
+// first when the room is not there); nothing is written yet. Null also
+// after a failed flush: the dos_write made instead reports it.
+void *dos_write_space(int handle, uint16_t count);
+// Writes the first `count` bytes of that room, with no other call on the
+// handle in between: the same write, result, DOS error and fault injection
+// as a dos_write of those bytes.
+int dos_write_commit(int handle, uint16_t count);
 int dos_close(int handle);                     // 0 or -1
 int dos_exists(const char *name);              // 1 or 0; directories do not count
 // 0 or -1. When `to` exists the rename fails with DOS_ACCESS_DENIED, the
@@ -81,6 +101,11 @@ int dos_sync_directory(const char *name);           // 0 or -1
 // Removes the temporary file of a save that a forced end or a fatal report
 // interrupts (a critical-error box was waiting for its answer, say).
 void dos_remove_unfinished(void);
+// dos_replace for Linux paths (as dos_save_way and dos_create_beside give
+// them), used as they are. A save renames its file to the backup before
+// the new file takes its place: looked up again by name, the file's own
+// name, now free, would match another file that differs only in case.
+int dos_replace_path(const char *from, const char *to); // 0 or -1
 
 // Moves the file position: `origin` 0 = from the start, 1 = from the
 // current position, 2 = from the end. The new position, or -1.

@@ -215,6 +215,38 @@ TEST_F(ConfigFile, LoadThenSaveReproducesWhatTheWriterMade)
     EXPECT_TRUE(reports.empty());
 }
 
+// A file of many buffers' worth: the file layer holds 64 KiB at a time, so
+// records of every size, the big one included, straddle the end of what it
+// holds, and still load and save byte for byte.
+TEST_F(ConfigFile, LargeFilesLoadAndSaveByteForByte)
+{
+    build_rich_configuration();
+    KeyBinding **tail = &config.bindings;
+    while (*tail)
+        tail = &(*tail)->next;
+    const KeyBinding *model = config.bindings;
+    for (int i = 0; i < 4000; i++, model = model->next) {
+        KeyBinding *node = new_binding();
+        ASSERT_TRUE(copy_text(&node->label, SHAPE_STRING, model->label));
+        ASSERT_TRUE(copy_text(&node->matchlist, SHAPE_STRING, model->matchlist));
+        ASSERT_TRUE(copy_text_far(&node->command_set, SHAPE_LINE_LIST, model->command_set));
+        ASSERT_TRUE(copy_text_far(&node->help_text, SHAPE_LINE_LIST, model->help_text));
+        node->flags = model->flags;
+        node->keystroke = (KeyCode)(model->keystroke + i);
+        append_binding(&tail, node);
+        config.binding_count++;
+    }
+    ASSERT_EQ(save_config("A.CFG"), 1);
+    const std::string written = slurp("A.CFG");
+    ASSERT_GT(written.size(), 4u * 64 * 1024);
+    free_lists();
+    ASSERT_EQ(load_config("A.CFG"), 1);
+    EXPECT_EQ(config.binding_count, 49 + 4000);
+    ASSERT_EQ(save_config("B.CFG"), 1);
+    EXPECT_TRUE(slurp("B.CFG") == written); // not printed: a quarter of a megabyte
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
 {
     fs::create_directory("CFG.DIR");
@@ -251,6 +283,20 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
                                                  "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG",
                                                  "new.BAK", "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
+}
+
+// Where letter case tells names apart, a name that differs only in case is
+// another file: a save touches its own file and backup and nothing else,
+// also once its own name is free between backup and replace.
+TEST_F(ConfigFile, SaveLeavesAFileSpelledOtherwiseAlone)
+{
+    spill("Setup.cfg", "old");
+    spill("SETUP.CFG", "other");
+    ASSERT_EQ(save_config("Setup.cfg"), 1);
+    EXPECT_EQ(slurp("SETUP.CFG"), "other");
+    EXPECT_EQ(slurp("Setup.BAK"), "old");
+    EXPECT_EQ(slurp("Setup.cfg").size(), 6117u);
+    EXPECT_EQ(files(), (std::vector<std::string>{"SETUP.CFG", "Setup.BAK", "Setup.cfg"}));
 }
 
 // What a save must refuse, before anything changes: the file and the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +86,10 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
         {"dir\\sub\\Dotted.", "dotted"},      // a name with the dot itself
         {"dir\\sub\\dotted", "<error 2>"},
         {"dir\\sub\\missing.cfg", "<error 2>"},
+        // The directory exists as given: only the last component is matched.
+        {"Dir/Sub/two.CFG", "upper"},
+        {"Dir/Sub/PLAIN.", "no extension"},
+        {"Dir/Sub/dotted", "<error 2>"},
         {"nodir\\file.cfg", "<error 3>"},
         {"dir\\sub", "<error 5>"},          // a directory is not a file
         {"", "<error 2>"},
@@ -347,6 +353,157 @@ TEST_F(DosFiles, FailedWriteBehindIsNeverMissed)
                   if (dos_close(handle) != -1 || dos_error != DOS_DISK_FULL)
                       return 5;
                   return 0;
+              }),
+              0);
+}
+
+// The bytes of a test file: byte i is i modulo 251, so that a byte out of
+// place shows.
+std::string pattern(size_t size, size_t from = 0)
+{
+    std::string bytes(size, 0);
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = char((from + i) % 251);
+    return bytes;
+}
+
+// A view gives what a dos_read of the same bytes gives: the same counts,
+// across the end of what the buffer holds and at the end of the file, and
+// the same failures, counted among the reads.
+TEST_F(DosFiles, ReadViewsGiveWhatDosReadGives)
+{
+    put("VIEW.DAT", pattern(70000));
+    struct Case {
+        const char *what;
+        int read_fault;           // the n-th read (view or dos_read) fails
+        std::vector<int> counts;  // asked for one after the other
+        std::vector<int> got;     // -1: failed, nothing read
+    } cases[] = {
+        {"small", 0, {3, 2, 0, 9}, {3, 2, 0, 9}},
+        {"across the buffer", 0, {60000, 9000, 1000}, {60000, 9000, 1000}},
+        {"whole buffer", 0, {10, 65535, 10}, {10, 65535, 10}},
+        {"end of file", 0, {65000, 4000, 4000, 5}, {65000, 4000, 1000, 0}},
+        {"failed read", 2, {10, 20, 20}, {10, -1, 20}},
+        {"failed read past the buffer", 2, {65000, 4000, 4000}, {65000, -1, 4000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int handle = dos_open("VIEW.DAT", DOS_READ);
+        ASSERT_GE(handle, 0);
+        if (c.read_fault)
+            fault_file_error_at(FAULT_READ, c.read_fault, DOS_GENERAL_FAILURE);
+        size_t at = 0;
+        for (size_t i = 0; i < c.counts.size(); i++) {
+            int got = -2;
+            const char *view = (const char *)dos_read_view(handle, uint16_t(c.counts[i]), &got);
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(got, c.got[i]) << "read " << i;
+            if (got < 0) {
+                EXPECT_EQ(dos_error, DOS_GENERAL_FAILURE);
+                continue;
+            }
+            EXPECT_EQ(std::string(view, size_t(got)), pattern(size_t(got), at)) << "read " << i;
+            at += size_t(got);
+        }
+        char rest[4];
+        EXPECT_EQ(dos_read(handle, rest, 4), int(std::min<size_t>(4, 70000 - at)));
+        dos_close(handle);
+        fault_reset();
+    }
+    // Without a buffer there is no view, and nothing was read.
+    int handle = dos_open("/dev/zero", DOS_READ);
+    ASSERT_GE(handle, 0);
+    int got = -2;
+    EXPECT_EQ(dos_read_view(handle, 4, &got), nullptr);
+    EXPECT_EQ(got, -2);
+    dos_close(handle);
+}
+
+// What a run of writes gave: each result and DOS error, and the file.
+struct WriteOutcome {
+    std::vector<int> results;
+    std::vector<int> errors;
+    std::string file;
+    bool operator==(const WriteOutcome &) const = default;
+};
+
+// Writes blocks of `sizes` bytes (block i all 'a' + i) with dos_write, or
+// built in the room dos_write_space gives and written by dos_write_commit.
+WriteOutcome write_blocks(const char *name, const std::vector<int> &sizes, int in_place)
+{
+    WriteOutcome outcome;
+    int handle = dos_create(name);
+    for (size_t i = 0; i < sizes.size(); i++) {
+        std::string block(size_t(sizes[i]), char('a' + i));
+        dos_error = DOS_OK;
+        int result;
+        char *room = in_place ? (char *)dos_write_space(handle, uint16_t(block.size())) : nullptr;
+        if (room) {
+            memcpy(room, block.data(), block.size());
+            result = dos_write_commit(handle, uint16_t(block.size()));
+        } else {
+            result = dos_write(handle, block.data(), uint16_t(block.size()));
+        }
+        outcome.results.push_back(result);
+        outcome.errors.push_back(dos_error);
+    }
+    dos_close(handle);
+    std::ifstream in(name, std::ios::binary);
+    outcome.file.assign(std::istreambuf_iterator<char>(in), {});
+    return outcome;
+}
+
+// A write built in place is a dos_write of those bytes in every respect:
+// results, DOS errors, the file, and which write a fault hits, also when
+// the room needs a flush first (the third block does not fit behind the
+// first two).
+TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
+{
+    struct Case {
+        const char *what;
+        int short_write;  // the n-th write is cut short...
+        int keep;         // ...to this many bytes
+        int write_fault;  // the n-th write fails
+        int error;        // with this error
+        int retry;        // and the critical-error box says RETRY
+    } cases[] = {
+        {"no fault", 0, 0, 0, 0, 0},
+        {"short write, nothing kept", 2, 0, 0, 0, 0},
+        {"short write at the flush", 3, 100, 0, 0, 0},
+        {"failed write", 0, 0, 2, DOS_ACCESS_DENIED, 0},
+        {"failed write at the flush", 0, 0, 3, DOS_GENERAL_FAILURE, 0},
+        {"failed write made again", 0, 0, 3, DOS_WRITE_PROTECTED, 1},
+    };
+    const std::vector<int> sizes = {5, 40000, 30000, 7};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteOutcome outcome[2];
+        for (int in_place : {0, 1}) {
+            critical_error_hook = c.retry ? record_critical : nullptr;
+            hook_answer = 1;
+            if (c.short_write)
+                fault_short_write_at(c.short_write, c.keep);
+            if (c.write_fault)
+                fault_file_error_at(FAULT_WRITE, c.write_fault, c.error);
+            outcome[in_place] = write_blocks(in_place ? "ROOM.DAT" : "PLAIN.DAT", sizes, in_place);
+            fault_reset();
+        }
+        EXPECT_EQ(outcome[1].results, outcome[0].results);
+        EXPECT_EQ(outcome[1].errors, outcome[0].errors);
+        EXPECT_TRUE(outcome[1].file == outcome[0].file);
+        if (!c.short_write && !c.write_fault) {
+            EXPECT_EQ(outcome[1].file.size(), 70012u);
+        }
+    }
+    critical_error_hook = nullptr;
+    // A full disk that the flush for the room finds: no room, and the
+    // dos_write made instead says so as it would have.
+    EXPECT_EQ(with_file_limit(1000, [] {
+                  WriteOutcome plain = write_blocks("FULL1.DAT", {40000, 30000, 5}, 0);
+                  WriteOutcome in_place = write_blocks("FULL2.DAT", {40000, 30000, 5}, 1);
+                  WriteOutcome expected = {{40000, 0, 0}, {0, DOS_DISK_FULL, DOS_DISK_FULL}, {}};
+                  expected.file = plain.file;
+                  return plain == expected && in_place == plain ? 0 : 1;
               }),
               0);
 }
