@@ -780,9 +780,11 @@ static int put_in_place(const char *temp, const char *target)
     if (dos_replace_path(temp, target) == 0)
         return 1;
     if (backed_up) {
+        // By path, as the replace: looked up by name, the target's own
+        // name, free now, would match a file spelled otherwise.
         char backup[SAVE_PATH_SIZE + 4];
         backup_name(backup, target);
-        dos_rename(backup, target);
+        dos_replace_path(backup, target);
     }
     return 0;
 }

@@ -297,6 +297,14 @@ TEST_F(ConfigFile, SaveLeavesAFileSpelledOtherwiseAlone)
     EXPECT_EQ(slurp("Setup.BAK"), "old");
     EXPECT_EQ(slurp("Setup.cfg").size(), 6117u);
     EXPECT_EQ(files(), (std::vector<std::string>{"SETUP.CFG", "Setup.BAK", "Setup.cfg"}));
+    // A replace that fails puts the backup back under the file's own name.
+    std::filesystem::remove("Setup.BAK");
+    fault_file_error_at(FAULT_REPLACE, 1, 5);
+    EXPECT_EQ(save_config("Setup.cfg"), 0);
+    fault_reset();
+    EXPECT_EQ(slurp("SETUP.CFG"), "other");
+    EXPECT_EQ(slurp("Setup.cfg").size(), 6117u);
+    EXPECT_EQ(files(), (std::vector<std::string>{"SETUP.CFG", "Setup.cfg"}));
 }
 
 // What a save must refuse, before anything changes: the file and the
