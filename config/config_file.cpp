@@ -484,6 +484,7 @@ static int apply_record(uint8_t type, unsigned length, LoadState *state)
 // quick-line block. The old lists stay allocated until the load succeeded.
 static Configuration before_load;
 static uint8_t quick_lines_before_load[QUICK_LINES_SIZE];
+static int load_under_way; // a snapshot is taken and neither put back nor dropped
 
 static void take_snapshot(void)
 {
@@ -493,11 +494,13 @@ static void take_snapshot(void)
     config.override_count = 0;
     config.bindings = nullptr;
     config.binding_count = 0;
+    load_under_way = 1;
 }
 
 // The load failed: its lists go, the configuration as it was comes back.
 static void put_snapshot_back(void)
 {
+    load_under_way = 0;
     free_lists();
     config = before_load;
     memcpy(quick_lines, quick_lines_before_load, sizeof quick_lines);
@@ -506,6 +509,7 @@ static void put_snapshot_back(void)
 // The load succeeded: the lists it replaced go.
 static void drop_snapshot(void)
 {
+    load_under_way = 0;
     Configuration loaded = config;
     config.overrides = before_load.overrides;
     config.bindings = before_load.bindings;
@@ -564,6 +568,12 @@ static int read_records(void)
     }
     config.binding_count = state.bindings;
     return 1;
+}
+
+void put_back_unfinished_load(void)
+{
+    if (load_under_way)
+        put_snapshot_back();
 }
 
 // A load that fails in any way leaves the configuration, the current file

@@ -58,6 +58,11 @@ extern char record_buffer[RECORD_BUFFER_SIZE];
 // a regular file, or a read fails) the configuration, current_file_name and
 // changes_made are exactly as they were before the call.
 int load_config(const char *name);
+// The program must end while a load waits (at a critical-error box, say):
+// the configuration goes back to what it was before that load, so that what
+// is kept of the user's work is that and not the records read so far.
+// Nothing when no load is under way.
+void put_back_unfinished_load(void);
 // 1 when every record was written and the new file is in place, else 0.
 int save_config(const char *name);
 

@@ -85,6 +85,7 @@ int write_emergency_copy(char *path, size_t size)
     path[0] = 0;
     if (!changes_made)
         return 0;
+    put_back_unfinished_load(); // the work is what stood before a load began
     int (*saved_hook)(int) = critical_error_hook;
     critical_error_hook = nullptr; // nobody is there to answer RETRY or CANCEL
     int done = write_in(0, path, size);

@@ -309,6 +309,28 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndDuringASaveLeavesNoTemporaryFile)
     keep_work_hook = nullptr;
 }
 
+// A forced end that comes while a load waits at a critical-error box keeps
+// the work as it was before that load, not the records read so far.
+TEST_F(EmergencyCopyDeathTest, ForcedEndDuringALoadKeepsTheWorkBeforeIt)
+{
+    spill(dir / "other.cfg", std::string("\x80\x03\x00\x94\x01\x00"
+                                         "\x8b\x07\x00"
+                                         "Loaded\x00"
+                                         "\xff\x00\x00",
+                                         22 - 3));
+    keep_work_hook = keep_unsaved_work;
+    EXPECT_EXIT(
+        {
+            critical_error_hook = end_at_the_box;
+            // Reads: header record 1 and 2, banner 3 and 4, the end record's header 5.
+            fault_file_error_at(FAULT_READ, 5, DOS_GENERAL_FAILURE);
+            load_config("other.cfg");
+        },
+        testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SAV\n$");
+    expect_loads_back(dir / "X.SAV");
+    keep_work_hook = nullptr;
+}
+
 // The whole road: edits made at the main menu, then Load of a file with a
 // record type nobody knows. The fatal report ends the program with exit
 // code 13, and the copy holds the work as it was before that Load began.
