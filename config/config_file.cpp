@@ -786,7 +786,9 @@ int make_backup(const char *name)
 // file up first. If the final rename fails, the backup goes back.
 static int put_in_place(const char *temp, const char *target)
 {
-    int backed_up = make_backup(target);
+    // The target is a path: where it does not exist yet (a link to a file
+    // still to be made), a file spelled otherwise is not its old self.
+    int backed_up = dos_exists_path(target) && make_backup(target);
     if (dos_replace_path(temp, target) == 0)
         return 1;
     if (backed_up) {

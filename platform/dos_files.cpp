@@ -916,6 +916,12 @@ int dos_replace_path(const char *from, const char *to)
     return replace_at(from, to);
 }
 
+int dos_exists_path(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 int dos_sync_directory(const char *name)
 {
     if (!dos_sync_enabled)

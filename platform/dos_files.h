@@ -106,6 +106,8 @@ void dos_remove_unfinished(void);
 // the new file takes its place: looked up again by name, the file's own
 // name, now free, would match another file that differs only in case.
 int dos_replace_path(const char *from, const char *to); // 0 or -1
+// dos_exists for such a path: no other spelling of it counts.
+int dos_exists_path(const char *path); // 1 or 0
 
 // Moves the file position: `origin` 0 = from the start, 1 = from the
 // current position, 2 = from the end. The new position, or -1.

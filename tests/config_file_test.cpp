@@ -305,6 +305,20 @@ TEST_F(ConfigFile, SaveLeavesAFileSpelledOtherwiseAlone)
     EXPECT_EQ(slurp("SETUP.CFG"), "other");
     EXPECT_EQ(slurp("Setup.cfg").size(), 6117u);
     EXPECT_EQ(files(), (std::vector<std::string>{"SETUP.CFG", "Setup.cfg"}));
+    // A link to a file not made yet makes it by the link's spelling: a file
+    // spelled otherwise is neither backed up nor put in its place.
+    fs::create_symlink("real.cfg", "LINK.CFG");
+    spill("REAL.CFG", "precious");
+    for (int replace_fails = 0; replace_fails < 2; replace_fails++) {
+        SCOPED_TRACE(replace_fails);
+        if (replace_fails)
+            fault_file_error_at(FAULT_REPLACE, 1, 5);
+        EXPECT_EQ(save_config("LINK.CFG"), 1 - replace_fails);
+        fault_reset();
+        EXPECT_EQ(slurp("REAL.CFG"), "precious");
+        EXPECT_FALSE(fs::exists("real.BAK"));
+        fs::remove("real.cfg");
+    }
 }
 
 // What a save must refuse, before anything changes: the file and the
