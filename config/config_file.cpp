@@ -906,6 +906,18 @@ static int rewrite(int handle, const char *bytes, long size)
            dos_truncate(handle) == 0 && dos_commit(handle) == 0;
 }
 
+// The old bytes of the in-place rewrite under way, null when none is: the
+// program may have to end while it waits at a critical-error box.
+static const OldBytes *rewrite_under_way;
+
+void put_back_unfinished_save(void)
+{
+    const OldBytes *old = rewrite_under_way;
+    rewrite_under_way = nullptr;
+    if (old)
+        rewrite(config_handle, old->bytes, old->size);
+}
+
 // The in-place way, for a file with several hard links or in a directory
 // that refuses new files: the file itself is rewritten and synced, its old
 // bytes kept in memory (and as the backup where the directory allows) and
@@ -926,10 +938,12 @@ static int save_in_place(const char *target, const char *name)
     backup_old_bytes(target, &old);
     strcpy(current_file_name, name);
     status_refresh(STATUS_FILE);
+    rewrite_under_way = &old;
     int written = dos_seek(config_handle, 0, 0) == 0 && write_records() &&
                   dos_truncate(config_handle) == 0 && dos_commit(config_handle) == 0;
     if (!written)
         rewrite(config_handle, old.bytes, old.size);
+    rewrite_under_way = nullptr;
     // Once the commit succeeded the new bytes are on the disk: a failing
     // close cannot take them back.
     dos_close(config_handle);

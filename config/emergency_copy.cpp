@@ -102,6 +102,10 @@ const char *keep_unsaved_work(void)
 {
     static char line[PATH_MAX + 64];
     char path[PATH_MAX];
+    int (*saved_hook)(int) = critical_error_hook;
+    critical_error_hook = nullptr; // as for the copy: nobody is there to answer
+    put_back_unfinished_save();    // saved or not, a file half rewritten is no one's work
+    critical_error_hook = saved_hook;
     if (!changes_made)
         return nullptr;
     if (write_emergency_copy(path, sizeof path))

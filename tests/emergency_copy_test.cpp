@@ -21,6 +21,7 @@
 #include "config/defaults.h"
 #include "config/emergency_copy.h"
 #include "config/lists.h"
+#include "config/text_copy.h"
 #include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/forced_end.h"
@@ -306,6 +307,41 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndDuringASaveLeavesNoTemporaryFile)
         },
         testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SAV\n$");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"X.SAV"});
+    keep_work_hook = nullptr;
+}
+
+// A forced end while an in-place rewrite waits at a critical-error box,
+// after part of the new file has reached the disk: the old bytes go back,
+// and the work goes to the copy.
+TEST_F(EmergencyCopyDeathTest, ForcedEndDuringAnInPlaceRewritePutsTheOldBytesBack)
+{
+    std::string help;
+    for (int i = 0; i < 600; i++)
+        help += "help line " + std::to_string(i) + '\0';
+    KeyBinding **tail = &config.bindings;
+    while (*tail)
+        tail = &(*tail)->next;
+    for (int i = 0; i < 12; i++) { // more than the file layer's 64 KiB buffer holds
+        KeyBinding *node = new_binding();
+        ASSERT_TRUE(copy_text(&node->label, SHAPE_STRING, "Big"));
+        ASSERT_TRUE(copy_text(&node->matchlist, SHAPE_STRING, ""));
+        ASSERT_TRUE(copy_text_far(&node->help_text, SHAPE_LINE_LIST, help.c_str()));
+        append_binding(&tail, node);
+        config.binding_count++;
+    }
+    spill(dir / "X.CFG", "old shared bytes");
+    ASSERT_EQ(link((dir / "X.CFG").c_str(), (dir / "Y.CFG").c_str()), 0);
+    long banner_write = 10 + config.binding_count + 1; // header to quick lines, bindings, banner
+    keep_work_hook = keep_unsaved_work;
+    EXPECT_EXIT(
+        {
+            critical_error_hook = end_at_the_box;
+            fault_file_error_at(FAULT_WRITE, banner_write, DOS_GENERAL_FAILURE);
+            save_config("X.CFG");
+        },
+        testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SAV\n$");
+    EXPECT_EQ(slurp(dir / "Y.CFG"), "old shared bytes");
+    expect_loads_back(dir / "X.SAV");
     keep_work_hook = nullptr;
 }
 
