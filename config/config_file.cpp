@@ -782,6 +782,19 @@ int make_backup(const char *name)
     return dos_rename(name, backup) == 0;
 }
 
+// The target of a save whose old file is its backup now, until the new
+// file takes its place; null otherwise.
+static const char *backup_out_of_place;
+
+// By path, as the replace: looked up by name, the target's own name, free
+// now, would match a file spelled otherwise.
+static void put_backup_back(const char *target)
+{
+    char backup[SAVE_PATH_SIZE + 4];
+    backup_name(backup, target);
+    dos_replace_path(backup, target);
+}
+
 // Puts the finished temporary file in place of `target`, backing the old
 // file up first. If the final rename fails, the backup goes back.
 static int put_in_place(const char *temp, const char *target)
@@ -789,16 +802,12 @@ static int put_in_place(const char *temp, const char *target)
     // The target is a path: where it does not exist yet (a link to a file
     // still to be made), a file spelled otherwise is not its old self.
     int backed_up = dos_exists_path(target) && make_backup(target);
-    if (dos_replace_path(temp, target) == 0)
-        return 1;
-    if (backed_up) {
-        // By path, as the replace: looked up by name, the target's own
-        // name, free now, would match a file spelled otherwise.
-        char backup[SAVE_PATH_SIZE + 4];
-        backup_name(backup, target);
-        dos_replace_path(backup, target);
-    }
-    return 0;
+    backup_out_of_place = backed_up ? target : nullptr;
+    int replaced = dos_replace_path(temp, target) == 0;
+    backup_out_of_place = nullptr;
+    if (!replaced && backed_up)
+        put_backup_back(target);
+    return replaced;
 }
 
 // An existing file keeps its own name: where the file system tells letter
@@ -913,9 +922,13 @@ static const OldBytes *rewrite_under_way;
 void put_back_unfinished_save(void)
 {
     const OldBytes *old = rewrite_under_way;
+    const char *target = backup_out_of_place;
     rewrite_under_way = nullptr;
+    backup_out_of_place = nullptr;
     if (old)
         rewrite(config_handle, old->bytes, old->size);
+    if (target)
+        put_backup_back(target);
 }
 
 // The in-place way, for a file with several hard links or in a directory

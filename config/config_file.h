@@ -63,9 +63,10 @@ int load_config(const char *name);
 // is kept of the user's work is that and not the records read so far.
 // Nothing when no load is under way.
 void put_back_unfinished_load(void);
-// The program must end while a save rewrites a file in place: the file
-// gets its old bytes back rather than stay half rewritten. Nothing when no
-// such save is under way.
+// The program must end while a save waits (at a critical-error box, say):
+// a file it rewrites in place gets its old bytes back rather than stay half
+// rewritten, and a file it has just renamed to its backup gets its name
+// back. Nothing when no save is at such a point.
 void put_back_unfinished_save(void);
 // 1 when every record was written and the new file is in place, else 0.
 int save_config(const char *name);

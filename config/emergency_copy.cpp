@@ -104,7 +104,7 @@ const char *keep_unsaved_work(void)
     char path[PATH_MAX];
     int (*saved_hook)(int) = critical_error_hook;
     critical_error_hook = nullptr; // as for the copy: nobody is there to answer
-    put_back_unfinished_save();    // saved or not, a file half rewritten is no one's work
+    put_back_unfinished_save();    // saved or not, the file as it was comes first
     critical_error_hook = saved_hook;
     if (!changes_made)
         return nullptr;

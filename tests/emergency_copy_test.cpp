@@ -307,6 +307,17 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndDuringASaveLeavesNoTemporaryFile)
         },
         testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SAV\n$");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"X.SAV"});
+    // Between the backup and the replace, the old file goes back to its name.
+    spill(dir / "X.CFG", "old file");
+    EXPECT_EXIT(
+        {
+            critical_error_hook = end_at_the_box;
+            fault_file_error_at(FAULT_REPLACE, 1, DOS_GENERAL_FAILURE);
+            save_config("X.CFG");
+        },
+        testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SV1\n$");
+    EXPECT_EQ(slurp(dir / "X.CFG"), "old file");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"X.CFG", "X.SAV", "X.SV1"}));
     keep_work_hook = nullptr;
 }
 
