@@ -20,7 +20,6 @@ int write_emergency_copy(char *path, size_t size);
 
 // For keep_work_hook (platform/forced_end.h): gives a file that a save was
 // putting in place its old self back (put_back_unfinished_save), writes the
-// copy and says in a
-// few words where it went ("unsaved changes kept in /home/u/X.SAV"), or
-// null when there was nothing to keep.
+// copy and says in a few words where it went ("unsaved changes kept in
+// /home/u/X.SAV"), or null when there was nothing to keep.
 const char *keep_unsaved_work(void);
