@@ -523,6 +523,16 @@ void keep_owner(int fd, const struct stat &replaced)
 int dos_save_way(const char *name, char *path, size_t path_size)
 {
     std::string target = follow_links(resolve_path(name));
+    // The save hands the path to services that take DOS names as well: there
+    // it must still name this file. A link's target may hold a backslash,
+    // which they read as a separator, or start like a drive ("c:x.cfg"),
+    // which they drop.
+    if (target.find('\\') != std::string::npos) {
+        dos_error = DOS_ACCESS_DENIED;
+        return -1;
+    }
+    if (linux_form(target.c_str()) != target)
+        target = "./" + target;
     if (target.size() >= path_size) {
         dos_error = DOS_PATH_NOT_FOUND;
         return -1;

@@ -120,7 +120,8 @@ int dos_truncate(int handle);
 // followed: `path` gets the Linux path of the file a save must write (the
 // link stays as it is). -1 with DOS_ACCESS_DENIED when that file exists but
 // is not a regular file or may not be written (also a file with no write
-// permission for anyone, as a read-only file on DOS).
+// permission for anyone, as a read-only file on DOS), and when a link's
+// target holds a backslash, which a DOS name would take for a separator.
 enum DosSaveWay {
     DOS_SAVE_REPLACE = 0,  // a new file beside it, renamed into place
     DOS_SAVE_IN_PLACE = 1, // several hard links, or a directory that refuses

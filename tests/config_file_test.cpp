@@ -321,6 +321,41 @@ TEST_F(ConfigFile, SaveLeavesAFileSpelledOtherwiseAlone)
     }
 }
 
+// A link's target is a Linux name: one that reads as a drive ("c:x.cfg")
+// is saved as it is, whichever way, and x.cfg is left alone; one with a
+// backslash, which the DOS names would take for a separator, is refused.
+TEST_F(ConfigFile, LinkTargetsAreNotReadAsDosNames)
+{
+    for (int hard_links : {1, 2}) {
+        SCOPED_TRACE(hard_links);
+        reports.clear();
+        spill("x.cfg", "other");
+        spill("c:x.cfg", "old");
+        if (hard_links == 2)
+            ASSERT_EQ(link("c:x.cfg", "SHARED"), 0);
+        fs::create_symlink("c:x.cfg", "LINK.CFG");
+        ASSERT_EQ(save_config("LINK.CFG"), 1);
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(slurp("x.cfg"), "other");
+        EXPECT_EQ(slurp("c:x.cfg").size(), 6117u);
+        EXPECT_EQ(slurp("c:x.BAK"), "old");
+        EXPECT_FALSE(fs::exists("x.BAK"));
+        for (const auto &entry : fs::directory_iterator(directory))
+            fs::remove(entry.path());
+    }
+    fs::create_directory("a");
+    spill("a/b.cfg", "other");
+    spill("a\\b.cfg", "old");
+    fs::create_symlink("a\\b.cfg", "LINK.CFG");
+    EXPECT_EQ(save_config("LINK.CFG"), 0);
+    EXPECT_EQ(reports, (std::vector<Report>{{1, "Unable to open LINK.CFG"}}));
+    EXPECT_EQ(slurp("a/b.cfg"), "other");
+    EXPECT_EQ(slurp("a\\b.cfg"), "old");
+    // The link, the file it names, the directory and its one file.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator("a"), fs::directory_iterator()), 1);
+}
+
 // What a save must refuse, before anything changes: the file and the
 // current file name stay as they were.
 TEST_F(ConfigFile, SaveRefusesWhatIsNoWritableFile)
