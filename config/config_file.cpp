@@ -804,9 +804,9 @@ static int put_in_place(const char *temp, const char *target)
     int backed_up = dos_exists_path(target) && make_backup(target);
     backup_out_of_place = backed_up ? target : nullptr;
     int replaced = dos_replace_path(temp, target) == 0;
-    backup_out_of_place = nullptr;
     if (!replaced && backed_up)
         put_backup_back(target);
+    backup_out_of_place = nullptr;
     return replaced;
 }
 
