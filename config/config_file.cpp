@@ -892,6 +892,9 @@ static int write_bytes(int handle, const char *bytes, long size)
     return 1;
 }
 
+// The backup that backup_old_bytes is writing, null when none is.
+static const char *backup_under_way;
+
 // The old bytes as the backup, where the directory takes a new file and no
 // backup exists yet; a backup that cannot be completed is removed.
 static void backup_old_bytes(const char *target, const OldBytes *old)
@@ -903,9 +906,11 @@ static void backup_old_bytes(const char *target, const OldBytes *old)
     int handle = dos_create_new(backup, 0600);
     if (handle < 0)
         return;
+    backup_under_way = backup;
     int made = write_bytes(handle, old->bytes, old->size) && dos_commit(handle) == 0;
     if (dos_close(handle) != 0 || !made)
         dos_delete(backup);
+    backup_under_way = nullptr;
 }
 
 // From the start of the file: `size` bytes, the file cut behind them, synced.
@@ -923,8 +928,12 @@ void put_back_unfinished_save(void)
 {
     const OldBytes *old = rewrite_under_way;
     const char *target = backup_out_of_place;
+    const char *backup = backup_under_way;
     rewrite_under_way = nullptr;
     backup_out_of_place = nullptr;
+    backup_under_way = nullptr;
+    if (backup)
+        dos_delete(backup); // as when it cannot be completed
     if (old)
         rewrite(config_handle, old->bytes, old->size);
     if (target)

@@ -353,6 +353,18 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndDuringAnInPlaceRewritePutsTheOldBytesBac
         testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SAV\n$");
     EXPECT_EQ(slurp(dir / "Y.CFG"), "old shared bytes");
     expect_loads_back(dir / "X.SAV");
+    // Ended while the backup is written, before the file is touched: no
+    // half backup stays to be kept in place of a whole one ever after.
+    fs::remove(dir / "X.BAK");
+    EXPECT_EXIT(
+        {
+            critical_error_hook = end_at_the_box;
+            fault_file_error_at(FAULT_COMMIT, 1, DOS_GENERAL_FAILURE);
+            save_config("X.CFG");
+        },
+        testing::KilledBySignal(SIGTERM), "unsaved changes kept in /.*/X.SV1\n$");
+    EXPECT_EQ(slurp(dir / "Y.CFG"), "old shared bytes");
+    EXPECT_FALSE(fs::exists(dir / "X.BAK"));
     keep_work_hook = nullptr;
 }
 
