@@ -331,8 +331,9 @@ TEST_F(ConfigFile, LinkTargetsAreNotReadAsDosNames)
         reports.clear();
         spill("x.cfg", "other");
         spill("c:x.cfg", "old");
-        if (hard_links == 2)
+        if (hard_links == 2) {
             ASSERT_EQ(link("c:x.cfg", "SHARED"), 0);
+        }
         fs::create_symlink("c:x.cfg", "LINK.CFG");
         ASSERT_EQ(save_config("LINK.CFG"), 1);
         EXPECT_TRUE(reports.empty());
