@@ -172,9 +172,14 @@ void on_stop(int sig)
     errno = saved_errno;
 }
 
+// A continue that no stop of ours came before (SIGSTOP cannot be caught)
+// finds the key-reporting modes still on: they are undone before the set-up,
+// since the kitty flags are a stack and the end pops them only once.
 void on_continue(int)
 {
     int saved_errno = errno;
+    if (terminal_active && !stopped_by_us)
+        write_bytes(keys_off_bytes);
     if (stopped_by_us || terminal_active) {
         stopped_by_us = 0;
         take_terminal();

@@ -105,6 +105,30 @@ fi
 check_given_back orphan
 keys "set -m" Enter
 
+# A SIGCONT with no stop of ours before it (after a SIGSTOP, which cannot be
+# caught, or sent from outside) sets the terminal up again; the key-reporting
+# modes must not be stacked twice, or the end pops only one of them and the
+# shell is left with the kitty key encoding. The output is counted as sent.
+count_in() { grep -aoF -- "$2" "$1" | wc -l; }
+t pipe-pane -O -t main "cat > '$WORK/cont.out'"
+start_test cont
+pid=$(program_pid)
+if [ -n "$pid" ]; then
+    kill -CONT "$pid"
+    sleep 0.3
+    keys d
+    wait_for "Last key: 2064"
+    keys Escape
+else
+    fail "cont: no program to signal"
+fi
+check_given_back cont
+t pipe-pane -t main
+pushes=$(count_in "$WORK/cont.out" $'\e[>5u')
+pops=$(count_in "$WORK/cont.out" $'\e[<u')
+[ "$pushes" -ge 1 ] && [ "$pushes" = "$pops" ] ||
+    fail "cont: the kitty key flags were pushed $pushes times and popped $pops times"
+
 # A crash gives the terminal back and still ends by the signal.
 start_test SEGV
 pid=$(program_pid)
