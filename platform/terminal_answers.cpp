@@ -77,6 +77,10 @@ size_t answer_scan_feed(AnswerScan *scan, const uint8_t *in, size_t n, uint8_t *
             scan->answer_len = 0;
             if (in[i] == 0x18)
                 i++;
+        } else if (scan->answer_len > 0 && (in[i] < 0x20 || in[i] > 0x7E)) {
+            // No answer holds such a byte: what was begun was a pasted
+            // sequence, dropped whole, and the byte is a key again.
+            scan->answer_len = 0;
         } else if (scan->answer_len > 0) {
             continue_answer(scan, in[i++]);
         } else if (in[i] == 0x1B && i + 2 < n && in[i + 1] == '[' && in[i + 2] == '?') {

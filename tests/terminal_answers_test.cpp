@@ -33,6 +33,10 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
          "\x1b[1;5D\x1b[27;5;13~\x1b[2026;2$y", -1},
         {"an ESC cuts an answer off", {"\x1b[?2026;", "\x1b[B"}, "\x1b[B", -1},
         {"CAN cuts it off too", {"\x1b[?2026\x18z"}, "z", -1},
+        // No answer holds a control byte, DEL or a byte above 0x7E: a pasted
+        // ESC [ ? followed by Enter, Backspace or text must not swallow them.
+        {"Enter after a cut-off answer", {"\x1b[?20", "26\r"}, "\r", -1},
+        {"Backspace and UTF-8 too", {"\x1b[?1\x7f\x1b[?2\xc3\xa9"}, "\x7f\xc3\xa9", -1},
         {"overlong, dropped whole", {"\x1b[?2026;" + big, "2$yk"}, "k", -1},
         // A read ending after ESC [ passes them on at once, so that a lone
         // Esc is never held up; the rest then goes to the decoder as well.
