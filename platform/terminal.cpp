@@ -105,11 +105,14 @@ void give_back_now(void)
     tcsetattr(tty_fd, TCSAFLUSH, &saved_termios);
 }
 
+// Taken again after a stop, the size is read anew: a resize while the shell
+// had the terminal sent its SIGWINCH to the shell, not to us.
 void take_terminal(void)
 {
     tcsetattr(tty_fd, TCSADRAIN, &raw_termios);
     write_bytes(setup_bytes);
     terminal_active = 1;
+    resized = 1;
     repaint_all = 1;
 }
 

@@ -87,6 +87,28 @@ else
 fi
 check_given_back stop
 
+# A stopped program hears no SIGWINCH while the job-control shell has the
+# terminal: made too small meanwhile, it must show the size notice when
+# brought back with fg, not a clipped picture.
+keys "clear; stty -g > before-stop-resize; '$BIN' --screen-test" Enter
+wait_for "MRVNCFG screen test"
+pid=$(program_pid)
+if [ -n "$pid" ]; then
+    kill -TSTP "$pid"
+    wait_for "Stopped"
+    t resize-window -t main -x 70 -y 20
+    sleep 0.2
+    keys "fg; stty -g > after-stop-resize; echo END-''stop-resize exit" Enter
+    wait_for "needs a terminal of at least 80 x 25; this one is 70 x 20"
+    t resize-window -t main -x 100 -y 30
+    wait_for "Diamond:░♦"
+    keys Escape
+else
+    fail "stop-resize: no program to signal"
+fi
+t resize-window -t main -x 100 -y 30
+check_given_back stop-resize
+
 # In an orphaned process group a stop is not carried out: the program goes
 # on with the terminal set up as before.
 keys "set +m" Enter
