@@ -145,11 +145,14 @@ else
     fail "cont: no program to signal"
 fi
 check_given_back cont
+# The copy may trail the pane by a moment: polled until the counts agree.
+balanced() {
+    pushes=$(count_in "$WORK/cont.out" $'\e[>5u')
+    pops=$(count_in "$WORK/cont.out" $'\e[<u')
+    [ "$pushes" -ge 1 ] && [ "$pushes" = "$pops" ]
+}
+poll balanced || fail "cont: the kitty key flags were pushed $pushes times and popped $pops times"
 t pipe-pane -t main
-pushes=$(count_in "$WORK/cont.out" $'\e[>5u')
-pops=$(count_in "$WORK/cont.out" $'\e[<u')
-[ "$pushes" -ge 1 ] && [ "$pushes" = "$pops" ] ||
-    fail "cont: the kitty key flags were pushed $pushes times and popped $pops times"
 
 # A crash gives the terminal back and still ends by the signal.
 start_test SEGV
