@@ -448,8 +448,10 @@ void probe_terminal(void)
     // form, which no key sends): on column 5 the terminal repeats
     // multi-byte characters (a terminal that draws the bullet two columns
     // wide stands elsewhere, with or without the repeat). The answer is
-    // read with the keys, like the one about synchronized output.
-    static const char rep_query[] = "\x1b[H\xe2\x80\xa2\x1b[3b\x1b[?6n\x1b[H\x1b[K";
+    // read with the keys, like the one about synchronized output. It is
+    // asked on row 2: some terminals answer in the plain form, and
+    // ESC [ 1 ; 5 R would be Ctrl+F3, while ESC [ 2 ; 5 R is no key.
+    static const char rep_query[] = "\x1b[2H\xe2\x80\xa2\x1b[3b\x1b[?6n\x1b[2H\x1b[K\x1b[H";
     if (caps.repeat)
         write_raw(rep_query, sizeof rep_query - 1);
     write_raw(SYNC_OUTPUT_QUERY, std::strlen(SYNC_OUTPUT_QUERY));

@@ -161,6 +161,33 @@ if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "SEGV: no program to signal"
 check_given_back SEGV
 ends_by_signal SEGV
 
+# Some terminals answer the DEC cursor report request in the plain form,
+# ESC [ row ; column R, which on row 1 reads the same as Ctrl or Shift with
+# F3: the start-up's probe must not turn into a key. A filter on the pane
+# plays such a terminal.
+cat >"$WORK/plain_answer.pl" <<'PERL'
+$| = 1;
+binmode STDIN; binmode STDOUT;
+my ($seen, $row) = ('', 1);
+while (sysread(STDIN, my $chunk, 4096)) {
+    $seen .= $chunk;
+    while ($seen =~ /\e\[(\d*)(?:;\d+)?H|\e\[\?6n/g) {
+        if (defined $1) { $row = $1 eq '' ? 1 : $1 } else { print "\e[${row};5R" }
+    }
+    my $cut = rindex($seen, "\e"); # an unfinished sequence waits for the next read
+    $seen = $cut >= 0 && substr($seen, $cut) !~ /^\e\[\??[\d;]*[A-Za-z]/ ? substr($seen, $cut) : '';
+}
+PERL
+t pipe-pane -IO -t main "perl '$WORK/plain_answer.pl'"
+start_test plain-answer
+sleep 0.5
+lacks "Last key:" || fail "plain-answer: the answer came as a key: $(screen | grep -o 'Last key: [0-9A-F]*')"
+keys e
+wait_for "Last key: 1265"
+keys Escape
+check_given_back plain-answer
+t pipe-pane -t main
+
 # Too small, then large enough again.
 start_test small
 t resize-window -t main -x 70 -y 20
