@@ -2,7 +2,9 @@
 # The terminal is given back intact after a normal end, SIGTERM, SIGHUP,
 # SIGQUIT and a crash signal, and while stopped from outside (SIGCONT takes
 # it again and repaints); a too small terminal shows the size notice and
-# recovers on resize; frames, colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
+# recovers on resize, also one made while stopped; a stray SIGCONT leaves the
+# key modes balanced; a cursor report in the plain form is no key; frames,
+# colours and the CP437 pictures arrive right. Drives `mrvncfg --screen-test`
 # in a private tmux server.
 set -u
 . "$(dirname "$0")/lib/tmux_harness.sh"
