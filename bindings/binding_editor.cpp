@@ -12,6 +12,7 @@
 
 #include "bindings/flags.h"
 #include "bindings/keystroke_picker.h"
+#include "config/config_file.h"
 #include "config/lists.h"
 #include "config/text_copy.h"
 #include "platform/memory.h"
@@ -45,6 +46,7 @@ constexpr int LABEL_SIZE = 32;
 constexpr int MATCHLIST_SIZE = 64;
 constexpr KeyCode NEW_ENTRY_KEY = 0x11E; // "Alt A"
 constexpr char TOO_LONG_TEXT[] = "Text shown cut to fit; Esc keeps it whole";
+constexpr char NO_ROOM_TEXT[] = "Insufficient room, discarded";
 
 // ---- the line grid ---------------------------------------------------------
 
@@ -171,6 +173,25 @@ static int make_working_copy(const KeyBinding *source, KeyBinding &work)
 
 // ---- the field editors -----------------------------------------------------
 
+// A binding is one record of the file. A field that a file brought large can
+// leave so little room that a saved edit of another field would take the
+// record past what a record holds, and every later save would fail on it:
+// such an edit is refused. `text` stands in for the text in `slot`.
+static int record_has_room(const KeyBinding &work, char *const &slot, const char *text)
+{
+    auto measure = [&](char *const &field, int shape) {
+        return text_measure(&field == &slot ? text : field, shape);
+    };
+    size_t size = binding_payload_size(measure(work.label, SHAPE_STRING),
+                                       measure(work.matchlist, SHAPE_STRING),
+                                       measure(work.command_set, SHAPE_LINE_LIST),
+                                       measure(work.help_text, SHAPE_LINE_LIST));
+    if (size <= (size_t)RECORD_PAYLOAD_MAX)
+        return 1;
+    report_error(ERROR_NOTED, NO_ROOM_TEXT);
+    return 0;
+}
+
 static void upper_case(char *text)
 {
     for (; *text; text++)
@@ -180,8 +201,9 @@ static void upper_case(char *text)
 
 // Label and matchlist: a one-line field; the new text replaces the old
 // only when it could be copied.
-static void edit_string(char *&field, Window *&box, int16_t row, int size, int view_width,
-                        const char *title, int upper, uint16_t &changed)
+static void edit_string(const KeyBinding &work, char *&field, Window *&box, int16_t row,
+                        int size, int view_width, const char *title, int upper,
+                        uint16_t &changed)
 {
     char buffer[MATCHLIST_SIZE];
     const char *old = field ? field : "";
@@ -194,6 +216,8 @@ static void edit_string(char *&field, Window *&box, int16_t row, int size, int v
         return;
     if (upper)
         upper_case(buffer);
+    if (!record_has_room(work, field, buffer))
+        return;
     char *copy;
     if (!copy_text(&copy, SHAPE_STRING, buffer)) {
         report_memory_shortage();
@@ -205,15 +229,25 @@ static void edit_string(char *&field, Window *&box, int16_t row, int size, int v
     changed = 1;
 }
 
-static void edit_lines(char *&slot, Window *&box, int16_t row, const char *title,
-                       uint16_t help_topic, uint16_t &changed)
+static void edit_lines(const KeyBinding &work, char *&slot, Window *&box, int16_t row,
+                       const char *title, uint16_t help_topic, uint16_t &changed)
 {
     if (!expand_line_list(slot))
         report_error(ERROR_NOTED, TOO_LONG_TEXT);
-    if (edit_text(ED_KEEP_WINDOW | ED_SHIFT_LEFT | ED_LIFT | ED_VARIABLES, box, row, FIELD_COL,
-                  GRID_ROWS, GRID_COLS, GRID_COLS, title, &line_grid[0][0], help_topic) &&
-        store_line_grid(&slot))
-        changed = 1;
+    if (!edit_text(ED_KEEP_WINDOW | ED_SHIFT_LEFT | ED_LIFT | ED_VARIABLES, box, row, FIELD_COL,
+                   GRID_ROWS, GRID_COLS, GRID_COLS, title, &line_grid[0][0], help_topic))
+        return;
+    char *stored = nullptr;
+    if (!store_line_grid(&stored))
+        return;
+    if (!record_has_room(work, slot, stored)) {
+        far_free(stored);
+        return;
+    }
+    if (slot)
+        far_free(slot);
+    slot = stored;
+    changed = 1;
 }
 
 static void edit_field(KeyBinding &work, int16_t field, int16_t row, Window *&box,
@@ -222,10 +256,11 @@ static void edit_field(KeyBinding &work, int16_t field, int16_t row, Window *&bo
     uint16_t picked = 0;
     switch (field) {
     case FIELD_LABEL:
-        edit_string(work.label, box, row, LABEL_SIZE, LABEL_SIZE, "Cfg Menu Label", 0, changed);
+        edit_string(work, work.label, box, row, LABEL_SIZE, LABEL_SIZE, "Cfg Menu Label", 0,
+                    changed);
         break;
     case FIELD_MATCHLIST:
-        edit_string(work.matchlist, box, row, MATCHLIST_SIZE, 15, "Match Specification", 1,
+        edit_string(work, work.matchlist, box, row, MATCHLIST_SIZE, 15, "Match Specification", 1,
                     changed);
         break;
     case FIELD_KEYSTROKE:
@@ -233,10 +268,10 @@ static void edit_field(KeyBinding &work, int16_t field, int16_t row, Window *&bo
         changed |= picked;
         break;
     case FIELD_COMMAND_SET:
-        edit_lines(work.command_set, box, row, "Command Lines", COMMANDS_HELP, changed);
+        edit_lines(work, work.command_set, box, row, "Command Lines", COMMANDS_HELP, changed);
         break;
     case FIELD_HELP_TEXT:
-        edit_lines(work.help_text, box, row, "Binding Help Text", BINDING_HELP, changed);
+        edit_lines(work, work.help_text, box, row, "Binding Help Text", BINDING_HELP, changed);
         break;
     case FIELD_FLAGS:
         changed |= (uint16_t)edit_flags(FLAG_KIND_BINDING, row, FIELD_COL, work.flags);

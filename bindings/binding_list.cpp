@@ -3,6 +3,7 @@
 #include "bindings/binding_list.h"
 
 #include "bindings/binding_editor.h"
+#include "config/config_file.h"
 #include "config/lists.h"
 #include "platform/memory.h"
 #include "toolkit/alerts.h"
@@ -40,9 +41,21 @@ static KeyBinding **link_to(int16_t index)
 // A new entry made with the entry editor and linked before or after the
 // current one (or as the whole list). Returns 0 when the editor should end:
 // the list was empty and still is.
+// A list as long as a file can hold takes no further entry: one more would
+// be saved and then dropped by the next load, and the count would wrap.
+static int list_has_room(void)
+{
+    if (config.binding_count < BINDING_COUNT_MAX)
+        return 1;
+    report_error(ERROR_NOTED, "Insufficient room, discarded");
+    return 0;
+}
+
 static int add_new_entry(ListEditor &e, int before, int16_t row)
 {
     int empty = config.bindings == nullptr;
+    if (!empty && !list_has_room())
+        return 1;
     KeyBinding *node = new_binding();
     if (!node) {
         report_memory_shortage();
@@ -90,6 +103,8 @@ static void paste_entry(ListEditor &e)
         sound_alert(1);
         return;
     }
+    if (!list_has_room())
+        return;
     changes_made = 1;
     KeyBinding *copy = new_binding();
     if (!copy || !copy_binding_fields(cut_binding, copy)) {

@@ -47,7 +47,6 @@ static char *payload = record_buffer + RECORD_HEADER_SIZE;
 // Longest completed name kept: the name buffers hold it with room to spare.
 constexpr size_t NAME_MAX_CHARS = 75;
 constexpr size_t MESSAGE_NAME_CHARS = 25;
-constexpr int16_t BINDING_COUNT_MAX = 32767;
 // A Linux path that a save writes to (a symbolic link's target may be
 // longer than any name the user types).
 constexpr size_t SAVE_PATH_SIZE = 512;

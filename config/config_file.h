@@ -23,6 +23,10 @@ struct CommandOverride;
 size_t override_size(const CommandOverride *entry);
 size_t override_record_size(void);
 
+// Bindings a file can bring: the reader drops any past this, and the list
+// editor adds none past it.
+constexpr int16_t BINDING_COUNT_MAX = 32767;
+
 // A binding record's payload: 32-bit flags, 16-bit keystroke, label and
 // matchlist, then the command set and the help text, each behind its 16-bit
 // length. Every size is a text's measure, its NULs included. The writer,

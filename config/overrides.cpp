@@ -73,7 +73,7 @@ void edit_name(WorkingCopy &work, int16_t row, int16_t col)
 }
 
 // The entry menu at (row, col); 1 when the working copy is to be kept, 0
-// after "Cancel changes".
+// after "Cancel changes" or when the menu could not be shown.
 int run_entry_menu(WorkingCopy &work, int16_t row, int16_t col)
 {
     decode_flags(FLAG_KIND_OVERRIDE, work.flags);
@@ -91,6 +91,10 @@ int run_entry_menu(WorkingCopy &work, int16_t row, int16_t col)
             keep = 0;
             break;
         }
+    }
+    if (!menu) { // no room for the menu's window: the user was never asked
+        report_memory_shortage();
+        keep = 0;
     }
     close_window(menu);
     if (keep && work.changed)

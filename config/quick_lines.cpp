@@ -4,7 +4,9 @@
 // A block read from a file may be anything, so the scan never looks past
 // the block's last byte: entries beyond the fiftieth are not listed but move
 // along with the rest, and data without an ending NUL is given one when the
-// block is next rewritten.
+// block is next rewritten. An entry that does not show whole in the entry
+// editor (a command line over 59 characters, or more than one string) is
+// opened after a notice; saving it stores what the editor shows.
 #include "config/quick_lines.h"
 
 #include <cstring>
@@ -30,6 +32,7 @@ constexpr uint16_t SUB_MENU =
 constexpr uint16_t EDITOR = ED_SHIFT_LEFT | ED_LIFT | ED_VARIABLES;
 const char insufficient_room[] = "Insufficient room, discarded";
 const char editor_title[] = "Quick Character/Command Line";
+const char shown_cut[] = "Text shown cut to fit; Esc keeps it whole";
 
 enum Operation { OP_EDIT, OP_INSERT, OP_DELETE };
 const char *const operation_entries[] = {"Edit", "Insert", "Delete"};
@@ -146,8 +149,20 @@ int run_entry_editor(WorkBuffer work, int16_t row, int16_t col)
     return accepted;
 }
 
+// Whether the entry shows whole in the work buffer: one string, its
+// command line no longer than a line (one from a file may be either).
+int entry_fits(const BlockScan &scan, int16_t i)
+{
+    int16_t first_end = scan.start[i];
+    while (first_end < BLOCK && quick_lines[first_end])
+        first_end++;
+    return first_end - scan.start[i] - 1 <= LINE_SIZE - 1 && scan.end[i] == first_end + 2;
+}
+
 void edit_entry(const BlockScan &scan, int16_t i, int16_t row, int16_t col)
 {
+    if (!entry_fits(scan, i))
+        report_error(ERROR_NOTED, shown_cut);
     WorkBuffer work = {};
     work[0][0] = (char)quick_lines[scan.start[i]];
     entry_text(work[1], (int16_t)(scan.start[i] + 1), LINE_SIZE);

@@ -10,6 +10,7 @@
 #include "shell/clock.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "toolkit/alerts.h"
 #include "toolkit/message_box.h"
 #include "toolkit/selector.h"
 #include "toolkit/text_editor.h"
@@ -87,8 +88,12 @@ static void leave(void)
         static const char *const lines[] = {"Changes made and not saved", nullptr};
         static const char *const choices[] = {"Save changes and exit", "Ignore changes and exit",
                                               "Cancel exit", nullptr};
+        // A question that could not be shown is not taken for Esc: the
+        // program stays, with its changes, and the user hears of it.
         int answer = show_message_box(lines, choices, 1);
-        if (answer == 0) {
+        if (answer == MESSAGE_BOX_NOT_SHOWN) {
+            sound_alert(1);
+        } else if (answer == 0) {
             menu_state.running = 0;
             save_action();
         } else if (answer != 2) {

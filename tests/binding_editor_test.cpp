@@ -8,6 +8,7 @@
 #include <string>
 
 #include "binding_fixture.h"
+#include "config/config_file.h"
 #include "platform/memory.h"
 #include "session_harness.h"
 
@@ -259,6 +260,54 @@ TEST(EntryEditor, OversizeFieldsAreCutOnlyWhenSaved)
         report_error_hook = nullptr;
         EXPECT_EQ(fixture::report_texts(), "Text shown cut to fit; Esc keeps it whole");
         EXPECT_EQ(fields_of(b), c.expected);
+        EXPECT_EQ(changes_made, c.changes);
+        free_binding(b);
+    }
+}
+
+// Each binding is one record of the file. An edit that would take its
+// record past what a record holds is refused, so that every later save
+// does not fail on it; an edit that fills the record exactly is kept.
+TEST(EntryEditor, EditsThatWouldOutgrowTheRecordAreRefused)
+{
+    // Record: 6 + "Old" 4 + "*" 2 + 2 + "a" 3 + 2 + help, ten bytes short.
+    size_t remaining = RECORD_PAYLOAD_MAX - 10 - 19 - 1; // the help's lines with their NULs
+    std::string help;
+    while (remaining >= 52) {
+        help += std::string(49, 'h') + "|";
+        remaining -= 50;
+    }
+    help += std::string(remaining - 1, 'h');
+    const Fields old{"Old", "*", 0x11E, 0, "a", help};
+    Fields commands = old, label = old;
+    commands.commands = "a" + std::string(10, 'x');
+    label.label = std::string(13, 'y'); // a typed text replaces the field's
+    const std::string refused = "Insufficient room, discarded";
+    struct Case {
+        std::string keys;
+        Fields expected;
+        uint16_t changes;
+        std::string reports;
+    };
+    const Case cases[] = {
+        {"c<Right>" + std::string(11, 'x') + "<F10><Esc>", old, 0, refused},
+        {"c<Right>" + std::string(10, 'x') + "<F10><Esc>", commands, 1, ""},
+        {"L" + std::string(14, 'y') + "<Enter><Esc>", old, 0, refused},
+        {"L" + std::string(13, 'y') + "<Enter><Esc>", label, 1, ""},
+        {"M" + std::string(12, 'z') + "<Enter><Esc>", old, 0, refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        start_program(25);
+        fixture::catch_reports();
+        KeyBinding *b = fixture::make_binding("Old", 0x11E, 0, "*", "a", help);
+        session::push_keys(c.keys.c_str());
+        EXPECT_EQ(edit_binding(b, b, 10), 1);
+        report_error_hook = nullptr;
+        EXPECT_EQ(headless_script_left(), 0u);
+        EXPECT_EQ(fixture::report_texts(), c.reports);
+        EXPECT_TRUE(fields_of(b) == c.expected) << b->label << " / " << b->matchlist << " / "
+                                                 << joined(b->command_set);
         EXPECT_EQ(changes_made, c.changes);
         free_binding(b);
     }

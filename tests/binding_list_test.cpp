@@ -265,4 +265,43 @@ TEST(BindingList, NewEntryShortOfMemoryLeavesNoPartialEntry)
     }
 }
 
+// A file holds at most 32,767 bindings: the reader drops any beyond. The
+// editor adds none past that number, so that what it saves loads back
+// whole and the count never wraps.
+TEST(BindingList, NoEntryPastTheCountAFileCanHold)
+{
+    const std::vector<const char *> full(32767, "A");
+    struct Case {
+        const char *what, *keys;
+        int16_t count;
+        const char *reports;
+    };
+    const Case cases[] = {
+        {"insert refused before the entry editor opens", "1I<Esc>", 32767,
+         "Insufficient room, discarded"},
+        {"append refused", "1A<Esc>", 32767, "Insufficient room, discarded"},
+        {"a paste back into the cut place, then one too many", "1C<Enter>P<Enter>P<Esc>", 32767,
+         "Insufficient room, discarded"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        run_list(full, "");
+        fixture::catch_reports();
+        headless_set_fallback_key(0x011B); // Esc, should the keys not suffice
+        session::push_keys(c.keys);
+        edit_binding_list(LIST_ROW, LIST_COL);
+        headless_set_fallback_key(0);
+        report_error_hook = nullptr;
+        EXPECT_EQ(headless_script_left(), 0u);
+        EXPECT_EQ(config.binding_count, c.count);
+        int16_t length = 0;
+        for (const KeyBinding *b = config.bindings; b; b = b->next)
+            length++;
+        EXPECT_EQ(length, c.count);
+        EXPECT_EQ(fixture::report_texts(), c.reports);
+    }
+    fixture::drop_cut_binding();
+    free_lists();
+}
+
 } // namespace

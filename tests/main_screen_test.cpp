@@ -193,6 +193,29 @@ TEST_F(MainScreen, FailedSaveFromTheExitQuestionStays)
     EXPECT_EQ(tone_kinds(), "4");
 }
 
+// A question that cannot be shown for lack of memory is no answer: the
+// program stays with its changes, and the next Esc asks again. The box's
+// window is the first block asked for, the menu's the second.
+TEST_F(MainScreen, ExitQuestionShortOfMemoryStays)
+{
+    for (long failing : {1L, 2L}) {
+        SCOPED_TRACE(failing);
+        start_program(25);
+        changes_made = 1;
+        headless_push_check([failing] { fault_near_alloc_at(failing); });
+        push_keys("<Esc>");
+        headless_push_check([] {
+            fault_reset();
+            EXPECT_TRUE(screen_shows("Load configuration file"));
+            EXPECT_FALSE(screen_shows("Changes made and not saved"));
+        });
+        push_keys("<Esc>");
+        headless_push_check([] { EXPECT_TRUE(screen_shows("Changes made and not saved")); });
+        run_session("<Down><Enter>");
+        EXPECT_EQ(changes_made, 1);
+    }
+}
+
 TEST_F(MainScreen, SaveAfterStartUpAndLoadBack)
 {
     start_program(25);

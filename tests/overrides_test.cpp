@@ -177,6 +177,17 @@ TEST(Overrides, NoMemoryForANode)
     EXPECT_EQ(reports[0], "Memory shortage, update ignored");
     EXPECT_EQ(changes_made, 0);
 
+    // Insert with a node but no window for the entry menu: the user was
+    // never asked, so no empty entry is added.
+    start_with(three);
+    push_keys("o<Enter>");
+    headless_push_check([] { fault_near_alloc_at(2); });
+    run_topics("i<Esc><Esc>");
+    EXPECT_EQ(listed(), "a.com=1 b.com=2 tree.exe=10900");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Memory shortage, update ignored");
+    EXPECT_EQ(changes_made, 0);
+
     // The list itself: the report, and back to the topic menu.
     start_with(three);
     headless_push_check([] { fault_near_alloc_at(1); });

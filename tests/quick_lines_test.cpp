@@ -141,34 +141,42 @@ TEST(QuickLines, RoomEndsOneByteShortOfTheBlock)
 TEST(QuickLines, BlocksFromAFile)
 {
     const std::string long_line = "L" + std::string(70, 'w') + "||Bdir|||";
+    const std::string two_strings = "Ab|c||Bdir|||";
+    const std::string cut = "Text shown cut to fit; Esc keeps it whole";
     struct Case {
         const char *what;
-        std::string block, keys, expected;
+        std::string block, keys, expected, report;
     };
     std::string sixty;
     for (int i = 0; i < 60; i++)
         sixty += std::string(1, (char)('0' + i)) + "||";
     const Case cases[] = {
         {"a long command left in the editor stays whole", long_line, "q<Enter>e<Esc><Esc><Esc>",
-         long_line},
+         long_line, cut},
         {"a long command accepted is cut to 59", long_line, "q<Enter>e<F10><Esc><Esc>",
-         "L" + std::string(59, 'w') + "||Bdir|||"},
+         "L" + std::string(59, 'w') + "||Bdir|||", cut},
         {"a neighbour's edit keeps the long command", long_line,
          "q<Down><Enter>e<Down><Right><Right><Right>x<F10><Esc><Esc>",
-         "L" + std::string(70, 'w') + "||Bdirx|||"},
-        {"an entry running to the end, deleted", std::string(500, 'x'), "q<Enter>d<Esc>", "|"},
+         "L" + std::string(70, 'w') + "||Bdirx|||", ""},
+        {"a second string left in the editor stays", two_strings, "q<Enter>e<Esc><Esc><Esc>",
+         two_strings, cut},
+        {"a second string goes when the entry is saved", two_strings, "q<Enter>e<F10><Esc><Esc>",
+         "Ab||Bdir|||", cut},
+        {"an entry running to the end, deleted", std::string(500, 'x'), "q<Enter>d<Esc>", "|", ""},
         {"an entry running to the end, replaced", std::string(500, 'x'),
-         "q<Enter>e<Down>y<F10><Esc><Esc>", "xy" + std::string(58, 'x') + "|||"},
+         "q<Enter>e<Down>y<F10><Esc><Esc>", "xy" + std::string(58, 'x') + "|||", cut},
         {"entries past the fiftieth move with the rest", sixty + "|", "q<Enter>d<Esc><Esc>",
-         sixty.substr(3) + "|"},
+         sixty.substr(3) + "|", ""},
         {"entries past the fiftieth leave no room for an insert", sixty + "|",
-         "q<Enter>iZ<F10><Esc><Esc>", sixty + "|"},
+         "q<Enter>iZ<F10><Esc><Esc>", sixty + "|", "Insufficient room, discarded"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         start_with(c.block);
         run_topics(c.keys);
         EXPECT_EQ(used_part(), c.expected);
+        EXPECT_EQ(reports.empty() ? "" : reports[0], c.report);
+        EXPECT_LE(reports.size(), 1u);
     }
 }
 

@@ -344,12 +344,29 @@ TEST_F(TextEditorTest, LineLengthLimits)
         EXPECT_EQ(out.tones, c.tones);
     }
 
-    // Ctrl+D at 66 characters: the lead byte fits, the letter does not.
+    // A variable needs room for both its bytes: with one byte left its lead
+    // byte alone would go in and, inside the line, make a different variable
+    // of the character behind it (here "x", the extension).
     Field vars = command;
     vars.options = ED_VARIABLES;
-    Outcome out = edit(vars, {""}, (std::string(66, 'c') + "<Ctrl+D><F10>").c_str());
-    EXPECT_EQ(out.lines[0], std::string(66, 'c') + "\004");
-    EXPECT_EQ(out.tones, "1");
+    std::string c66(66, 'c'), c65(65, 'c'), to65;
+    for (int i = 0; i < 65; i++)
+        to65 += "<Right>";
+    const Case variables[] = {
+        {"at the end with one byte left", vars, "", c66 + "<Ctrl+D><F10>", c66, "1"},
+        {"inserted before x with one byte left", vars, c65 + "x",
+         "<Ins>" + to65 + "<Ctrl+F><F10>", c65 + "x", "1"},
+        {"overtype on the last character of a full line", vars, c67,
+         to65 + "<Right><Ctrl+F><F10>", c67, "1"},
+        {"overtype inside with room", vars, c66, to65 + "<Ctrl+F><F10>", c65 + "\004f", ""},
+        {"inserted with two bytes left", vars, c65, "<Ins><Ctrl+D><F10>", "\004d" + c65, ""},
+    };
+    for (const Case &c : variables) {
+        SCOPED_TRACE(c.what);
+        Outcome out = edit(c.field, {c.before}, c.keys.c_str());
+        EXPECT_EQ(out.lines[0], c.after);
+        EXPECT_EQ(out.tones, c.tones);
+    }
 }
 
 TEST_F(TextEditorTest, BoxPlacement)

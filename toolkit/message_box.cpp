@@ -70,7 +70,7 @@ int show_message_box(const char *const *lines, const char *const *choices,
     BoxShape b = shape_box(lines);
     Window *box = nullptr;
     if (open_window(box, b.top, b.left, b.height, b.width, 1) != 0)
-        return -1;
+        return MESSAGE_BOX_NOT_SHOWN;
     draw_box(box, b, lines);
 
     // The choices: a plain menu over the box's lower right part.
@@ -82,9 +82,12 @@ int show_message_box(const char *const *lines, const char *const *choices,
     int16_t row_out = 0;
     int result = select_entry(0, menu_row, menu_col, count_choices(choices), choices, menu,
                               chosen, row_out, help_topic);
+    int shown = menu != nullptr; // the selector opens its window before it waits
     close_window(menu);
     close_window(box);
     refresh_screen();
     status_refresh(STATUS_DATE_AND_TIME);
+    if (!shown)
+        return MESSAGE_BOX_NOT_SHOWN;
     return result == 1 ? chosen : -1;
 }

@@ -291,11 +291,24 @@ int key_bytes(const EditState *s, KeyCode key, char *bytes) {
     return 1;
 }
 
+// Whether all `count` bytes of one key fit the cursor's line: those typed
+// in insert mode, or in overtype mode at or past the line's end, lengthen it.
+int key_fits(const EditState *s, int count) {
+    int16_t len = edit_line_length(s, cursor_line(s));
+    int16_t pos = cursor_pos(s);
+    int lengthening = s->insert_mode ? count : pos + count - len;
+    return len + (lengthening > 0 ? lengthening : 0) < s->line_size;
+}
+
+// A variable goes in whole or not at all: its lead byte alone would make a
+// different variable of the character behind it.
 void type_key(EditState *s, KeyCode key) {
     char bytes[2];
     int count = key_bytes(s, key, bytes);
     if (count == 0)
         sound_alert(TONE_REFUSED);
+    else if (count == 2 && !key_fits(s, count))
+        sound_alert(TONE_EDGE);
     else
         type_bytes(s, bytes, count);
 }
