@@ -88,7 +88,10 @@ static void leave(void)
         static const char *const lines[] = {"Changes made and not saved", nullptr};
         static const char *const choices[] = {"Save changes and exit", "Ignore changes and exit",
                                               "Cancel exit", nullptr};
-        // A question that could not be shown is not taken for Esc: the
+        // Only "Ignore changes and exit" lets the changes go. Esc or Ctrl+C
+        // on the question is taken as "Cancel exit": Esc is how the user backs
+        // out of every window, and two of them must not throw the work away.
+        // A question that could not be shown is no answer either: the
         // program stays, with its changes, and the user hears of it.
         int answer = show_message_box(lines, choices, 1);
         if (answer == MESSAGE_BOX_NOT_SHOWN) {
@@ -96,7 +99,7 @@ static void leave(void)
         } else if (answer == 0) {
             menu_state.running = 0;
             save_action();
-        } else if (answer != 2) {
+        } else if (answer == 1) {
             menu_state.running = 0;
         }
     }

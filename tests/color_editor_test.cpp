@@ -430,8 +430,8 @@ TEST(ColorEditor, StatusClockStandsStillUnderTheSample)
     headless_push_check([] { expect_sample(DEFAULT_COLOR, 1); });
     push_keys("<Esc><Esc>");
     headless_push_check([&] { time_after = session::screen_chars(4, 63, 8); });
-    // Change colors counts as a change: the exit question, then leave.
-    session::run_session("<Esc><Esc><Esc>");
+    // Change colors counts as a change: the exit question, then Ignore.
+    session::run_session("<Esc><Esc><Down><Enter>");
     EXPECT_EQ(status_hold_count, 0);
     EXPECT_EQ(time_before.size(), 8u);
     EXPECT_EQ(time_before[2], ':');

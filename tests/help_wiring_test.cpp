@@ -146,11 +146,12 @@ const Screen screens[] = {
     {"colour table menu", {"C", "C", "P"}, "Gray color-table", 7,
      "Changing Color Settings For The Color Tables", {"Esc", "Esc", "Esc", "Esc"}},
     {"colour change screen", {"C", "C", "C", "Down"}, "for background color", 7,
-     "Changing Color Settings For The Color Tables", {"Esc", "Esc", "Esc", "Esc", "Esc"}},
+     "Changing Color Settings For The Color Tables",
+     {"Esc", "Esc", "Esc", "Esc", "Down", "Enter"}},
     {"error box", {"L", "/no/such/dir/x", "Enter"}, "Unable to open", 0,
      "Keybinding - Command Lines", {"Esc", "Esc", "Esc"}},
     {"exit question", {"C", "B", "F10", "Esc", "Esc"}, "Changes made and not saved", 1,
-     "MRVNCFG Main Menu", {"Esc"}},
+     "MRVNCFG Main Menu", {"Down", "Enter"}},
 };
 
 // Runs the program to the screen, presses F1 and Esc there, and leaves.
@@ -210,7 +211,7 @@ TEST(HelpWiring, EditorKeepsTextAndEditPointAcrossHelp)
         EXPECT_EQ(pc.cursor_row, row);
         EXPECT_EQ(pc.cursor_col, col);
     });
-    push_keys({"!", "F10", "Esc", "Esc", "Esc"}); // accepted; the exit question: leave
+    push_keys({"!", "F10", "Esc", "Esc", "Down", "Enter"}); // accepted; the exit question: Ignore
     std::string before = config.banner;
     run_main_screen();
     EXPECT_EQ(headless_script_left(), 0u);

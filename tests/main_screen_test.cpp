@@ -153,11 +153,14 @@ TEST_F(MainScreen, ExitQuestion)
         bool saved;
     };
     const Case cases[] = {
-        {"Esc on the question leaves without saving", "<Esc>", "<Esc>", 1, false},
+        // Esc backs out of every window: on the question it cancels the
+        // exit, so that a few Esc too many cannot throw the changes away.
+        {"Esc on the question stays, as Cancel does; then Ignore", "<Esc>",
+         "<Esc><Esc><Down><Enter>", 1, false},
         {"Ignore leaves without saving", "x", "<Down><Enter>", 1, false},
         {"Cancel stays, then Ignore", "<Esc>", "<Down><Down><Enter><Esc><Down><Enter>", 1, false},
-        {"Save, Esc at the prompt stays with the changes, then Ctrl+C leaves", "<Esc>",
-         "<Enter><Esc><Esc><Ctrl+C>", 1, false},
+        {"Save, Esc at the prompt stays with the changes; Ctrl+C on the question stays too",
+         "<Esc>", "<Enter><Esc><Esc><Ctrl+C><Esc><Down><Enter>", 1, false},
         {"Save and exit through the prompt", "4", "<Enter>kept.cfg<Enter>", 0, true},
     };
     for (const Case &c : cases) {

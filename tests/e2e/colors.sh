@@ -50,7 +50,7 @@ finish() {
     wait_gone "command line Parameters"
     keys Escape
     if poll shows "Changes made and not saved"; then
-        keys Escape
+        keys Down Enter # Ignore changes and exit
     fi
     check_given_back "$1"
     wait_for "END-$1 exit 0"

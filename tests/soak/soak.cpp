@@ -250,6 +250,17 @@ void at_main_menu(void)
         check_round_trip();
 }
 
+// The exit question is up: its line is on the screen.
+bool exit_question_showing(void)
+{
+    static const char line[] = "Changes made and not saved";
+    const uint8_t *page = pc_visible_page();
+    std::string text((size_t)soak.lines * 80, ' ');
+    for (size_t i = 0; i < text.size(); i++)
+        text[i] = (char)page[2 * i];
+    return text.find(line) != std::string::npos;
+}
+
 // Runs before each key the program waits for: checks, then the next key.
 void next_key(void)
 {
@@ -260,10 +271,16 @@ void next_key(void)
     if (windows_open == MAIN_MENU_WINDOWS)
         at_main_menu();
     if (soak.keys_typed >= soak.keys_wanted) {
-        // Enough: Esc backs out of every screen and past the exit question.
+        // Enough: Esc backs out of every screen, and the exit question is
+        // answered "Ignore changes and exit" (Esc there cancels the exit).
         if (++soak.leaving_keys > 1000)
-            fail("a thousand Esc keys did not end the program");
-        headless_push_named("Esc");
+            fail("a thousand keys did not end the program");
+        if (exit_question_showing()) {
+            headless_push_named("Down");
+            headless_push_named("Enter");
+        } else {
+            headless_push_named("Esc");
+        }
         headless_push_check(next_key);
         return;
     }
