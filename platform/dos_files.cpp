@@ -210,6 +210,8 @@ int failure(int injected, const std::string &path)
 
 constexpr int BUFFERED_FILES = 4;             // files open at once with a buffer
 constexpr size_t FILE_BUFFER_SIZE = 64 * 1024;
+// A view or a write space of any count the services take fits the buffer.
+static_assert(FILE_BUFFER_SIZE >= UINT16_MAX);
 
 struct FileBuffer {
     int handle;       // the file's handle, -1 when the slot is free
@@ -719,7 +721,7 @@ namespace {
 void *dos_read_view(int handle, uint16_t count, int *got)
 {
     FileBuffer *fb = buffer_of(handle);
-    if (!fb || count > FILE_BUFFER_SIZE)
+    if (!fb)
         return nullptr;
     int n = count;
     if (faults_armed || fb->end - fb->start < count || fb->pending || fb->failed)
@@ -736,7 +738,7 @@ void *dos_read_view(int handle, uint16_t count, int *got)
 void *dos_write_space(int handle, uint16_t count)
 {
     FileBuffer *fb = buffer_of(handle);
-    if (!fb || fb->failed || count > FILE_BUFFER_SIZE)
+    if (!fb || fb->failed)
         return nullptr;
     if (fb->end)
         drop_read_ahead(fb);

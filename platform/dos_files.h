@@ -66,9 +66,9 @@ int dos_flush(int handle);
 
 // Reads and writes without the copy, for a caller that reads or writes a
 // file in records: the bytes are parsed or built where they lie in the
-// handle's buffer. Null when the handle has no buffer (a device, a FIFO, or
-// more regular files open than there are buffers) or `count` is more than
-// a buffer holds: nothing is done and the caller uses dos_read or dos_write.
+// handle's buffer, which holds any count. Null when the handle has no
+// buffer (a device, a FIFO, or more regular files open than there are
+// buffers): nothing is done and the caller uses dos_read or dos_write.
 //
 // The next `count` bytes of the file; *got is what a dos_read of them would
 // return (a short count at the end of the file, or -1 with dos_error set),
