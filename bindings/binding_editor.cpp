@@ -46,7 +46,6 @@ constexpr int LABEL_SIZE = 32;
 constexpr int MATCHLIST_SIZE = 64;
 constexpr KeyCode NEW_ENTRY_KEY = 0x11E; // "Alt A"
 constexpr char TOO_LONG_TEXT[] = "Text shown cut to fit; Esc keeps it whole";
-constexpr char NO_ROOM_TEXT[] = "Insufficient room, discarded";
 
 // ---- the line grid ---------------------------------------------------------
 
@@ -188,7 +187,7 @@ static int record_has_room(const KeyBinding &work, char *const &slot, const char
                                        measure(work.help_text, SHAPE_LINE_LIST));
     if (size <= (size_t)RECORD_PAYLOAD_MAX)
         return 1;
-    report_error(ERROR_NOTED, NO_ROOM_TEXT);
+    report_insufficient_room();
     return 0;
 }
 

@@ -47,7 +47,7 @@ static int list_has_room(void)
 {
     if (config.binding_count < BINDING_COUNT_MAX)
         return 1;
-    report_error(ERROR_NOTED, "Insufficient room, discarded");
+    report_insufficient_room();
     return 0;
 }
 

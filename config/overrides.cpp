@@ -109,7 +109,7 @@ int record_has_room(size_t grows)
 {
     if (override_record_size() + grows <= (size_t)RECORD_PAYLOAD_MAX)
         return 1;
-    report_error(ERROR_NOTED, "Insufficient room, discarded");
+    report_insufficient_room();
     return 0;
 }
 

@@ -30,7 +30,6 @@ constexpr uint16_t LIST_MENU =
 constexpr uint16_t SUB_MENU =
     SEL_DIGITS | SEL_HOT_LETTER | SEL_POP_ABOVE | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
 constexpr uint16_t EDITOR = ED_SHIFT_LEFT | ED_LIFT | ED_VARIABLES;
-const char insufficient_room[] = "Insufficient room, discarded";
 const char editor_title[] = "Quick Character/Command Line";
 const char shown_cut[] = "Text shown cut to fit; Esc keeps it whole";
 
@@ -115,7 +114,7 @@ int store_entry(const BlockScan &scan, int16_t p, int16_t replaced_end, int is_n
     int16_t following = (int16_t)(scan.data_end - replaced_end); // without the ending NUL
     int16_t available = (int16_t)(BLOCK - p - (following + 1));
     if ((is_new && scan.total >= MAX_ENTRIES) || need >= available) {
-        report_error(ERROR_NOTED, insufficient_room);
+        report_insufficient_room();
         return 0;
     }
     // In place: the following part goes to the very end of the block, the

@@ -63,3 +63,8 @@ void report_memory_shortage(void)
 {
     report_error(ERROR_NOTED, "Memory shortage, update ignored");
 }
+
+void report_insufficient_room(void)
+{
+    report_error(ERROR_NOTED, "Insufficient room, discarded");
+}

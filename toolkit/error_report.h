@@ -11,6 +11,9 @@ void report_error(int kind, const char *text);
 // "Memory shortage, update ignored", acknowledged with "Noted": the one
 // report every editor and loader gives when a heap runs out.
 void report_memory_shortage(void);
+// "Insufficient room, discarded", acknowledged with "Noted": an update that
+// would not fit the block or record it belongs to.
+void report_insufficient_room(void);
 
 // Seam for tests: when set, report_error hands the report to it instead of
 // showing the box (kind 13 still ends the program after the hook returns).
