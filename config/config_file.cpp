@@ -781,6 +781,10 @@ int make_backup(const char *name)
     return dos_rename(name, backup) == 0;
 }
 
+// The temporary file of the rename way, from its creation until it is in
+// place or deleted; null otherwise.
+static const char *temp_under_way;
+
 // The target of a save whose old file is its backup now, until the new
 // file takes its place; null otherwise.
 static const char *backup_out_of_place;
@@ -842,15 +846,18 @@ static int save_by_rename(const char *target, const char *name)
     config_handle = dos_create_beside(target, temp, sizeof temp);
     if (config_handle < 0)
         return -1;
+    temp_under_way = temp;
     strcpy(current_file_name, name);
     status_refresh(STATUS_FILE);
     int written = write_records() && dos_commit(config_handle) == 0;
     int closed = dos_close(config_handle) == 0;
     config_handle = -1;
-    if (!written || !closed || !put_in_place(temp, target)) {
+    int saved = written && closed && put_in_place(temp, target);
+    if (!saved)
         dos_delete(temp);
+    temp_under_way = nullptr;
+    if (!saved)
         return 0;
-    }
     // The file is complete and in place; a directory that cannot be
     // flushed is no reason to tell the user the save failed.
     dos_sync_directory(target);
@@ -926,11 +933,15 @@ static const OldBytes *rewrite_under_way;
 void put_back_unfinished_save(void)
 {
     const OldBytes *old = rewrite_under_way;
+    const char *temp = temp_under_way;
     const char *target = backup_out_of_place;
     const char *backup = backup_under_way;
     rewrite_under_way = nullptr;
+    temp_under_way = nullptr;
     backup_out_of_place = nullptr;
     backup_under_way = nullptr;
+    if (temp)
+        dos_delete(temp); // as when the save fails
     if (backup)
         dos_delete(backup); // as when it cannot be completed
     if (old)

@@ -70,7 +70,7 @@ void put_back_unfinished_load(void);
 // The program must end while a save waits (at a critical-error box, say):
 // a file it rewrites in place gets its old bytes back rather than stay half
 // rewritten, a file it has just renamed to its backup gets its name back,
-// and a backup it is writing is removed. Nothing when no save is at such a
+// and a backup or temporary file it is writing is removed. Nothing when no save is at such a
 // point.
 void put_back_unfinished_save(void);
 // 1 when every record was written and the new file is in place, else 0.

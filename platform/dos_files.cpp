@@ -823,17 +823,6 @@ int dos_rename(const char *from, const char *to)
     }
 }
 
-// The temporary file of a save under way, from dos_create_beside until it
-// is put in place or deleted; a forced end removes it (dos_remove_unfinished).
-static std::string unfinished_temp;
-
-void dos_remove_unfinished(void)
-{
-    if (!unfinished_temp.empty())
-        unlink(unfinished_temp.c_str());
-    unfinished_temp.clear();
-}
-
 int dos_delete(const char *name)
 {
     std::string path = resolve_path(name);
@@ -843,11 +832,8 @@ int dos_delete(const char *name)
         return -1;
     }
     for (;;) {
-        if (unlink(path.c_str()) == 0) {
-            if (path == unfinished_temp)
-                unfinished_temp.clear();
+        if (unlink(path.c_str()) == 0)
             return 0;
-        }
         int number = failure(0, path);
         if (number && !retry_after(number))
             return -1;
@@ -874,7 +860,6 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
             fchmod(fd, replacement_mode(replaces ? &replaced : nullptr));
             attach_buffer(fd);
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
-            unfinished_temp = attempt;
             return fd;
         }
         int number = failure(injected, attempt);
@@ -905,11 +890,8 @@ int replace_at(const char *source, const char *target)
 {
     for (;;) {
         int injected = fault_file_error_fires(FAULT_REPLACE);
-        if (!injected && rename(source, target) == 0) {
-            if (source == unfinished_temp)
-                unfinished_temp.clear();
+        if (!injected && rename(source, target) == 0)
             return 0;
-        }
         int number = failure(injected, source);
         if (number && !retry_after(number))
             return -1;

@@ -98,9 +98,6 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size);
 int dos_commit(int handle);                         // 0 or -1
 int dos_replace(const char *from, const char *to);  // 0 or -1
 int dos_sync_directory(const char *name);           // 0 or -1
-// Removes the temporary file of a save that a forced end or a fatal report
-// interrupts (a critical-error box was waiting for its answer, say).
-void dos_remove_unfinished(void);
 // dos_replace for Linux paths (as dos_save_way and dos_create_beside give
 // them), used as they are. A save renames its file to the backup before
 // the new file takes its place: looked up again by name, the file's own

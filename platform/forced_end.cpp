@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos_files.h"
 #include "platform/frontend.h"
 
 const char *(*keep_work_hook)(void) = nullptr; // the program's emergency copy, once connected
@@ -88,7 +87,6 @@ void forced_end_check(void)
     if (why == FORCED_NONE)
         return;
     const char *kept = keep_work_hook ? keep_work_hook() : nullptr;
-    dos_remove_unfinished();
     if (frontend.shutdown)
         frontend.shutdown();
     char line[600];

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/dos_files.h"
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "shell/critical.h"
@@ -27,7 +26,6 @@ constexpr int FATAL_EXIT_CODE = 13;
 [[noreturn]] void end_after_fatal_report(const char *text)
 {
     const char *kept = keep_work_hook ? keep_work_hook() : nullptr;
-    dos_remove_unfinished();
     if (screen_ready)
         restore_screen();
     remove_handlers();
