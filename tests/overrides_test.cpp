@@ -167,26 +167,20 @@ TEST(Overrides, CutOfTheOnlyEntryEndsTheEditorAndIsKept)
 TEST(Overrides, NoMemoryForANode)
 {
     // Insert: the report, and the list as it was. The fault is armed while
-    // the operations menu waits, so the node is the next allocation.
-    start_with(three);
-    push_keys("o<Enter>");
-    headless_push_check([] { fault_near_alloc_at(1); });
-    run_topics("i<Esc><Esc>");
-    EXPECT_EQ(listed(), "a.com=1 b.com=2 tree.exe=10900");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Memory shortage, update ignored");
-    EXPECT_EQ(changes_made, 0);
-
-    // Insert with a node but no window for the entry menu: the user was
-    // never asked, so no empty entry is added.
-    start_with(three);
-    push_keys("o<Enter>");
-    headless_push_check([] { fault_near_alloc_at(2); });
-    run_topics("i<Esc><Esc>");
-    EXPECT_EQ(listed(), "a.com=1 b.com=2 tree.exe=10900");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "Memory shortage, update ignored");
-    EXPECT_EQ(changes_made, 0);
+    // the operations menu waits, so allocation 1 is the node; allocation 2
+    // is the entry menu's window, and without it the user was never asked,
+    // so no empty entry is added either.
+    for (long at : {1, 2}) {
+        SCOPED_TRACE(at);
+        start_with(three);
+        push_keys("o<Enter>");
+        headless_push_check([at] { fault_near_alloc_at(at); });
+        run_topics("i<Esc><Esc>");
+        EXPECT_EQ(listed(), "a.com=1 b.com=2 tree.exe=10900");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "Memory shortage, update ignored");
+        EXPECT_EQ(changes_made, 0);
+    }
 
     // The list itself: the report, and back to the topic menu.
     start_with(three);
