@@ -884,30 +884,21 @@ int dos_commit(int handle)
     }
 }
 
-namespace {
-
-int replace_at(const char *source, const char *target)
+int dos_replace_path(const char *from, const char *to)
 {
     for (;;) {
         int injected = fault_file_error_fires(FAULT_REPLACE);
-        if (!injected && rename(source, target) == 0)
+        if (!injected && rename(from, to) == 0)
             return 0;
-        int number = failure(injected, source);
+        int number = failure(injected, from);
         if (number && !retry_after(number))
             return -1;
     }
 }
 
-} // namespace
-
 int dos_replace(const char *from, const char *to)
 {
-    return replace_at(resolve_path(from).c_str(), resolve_path(to).c_str());
-}
-
-int dos_replace_path(const char *from, const char *to)
-{
-    return replace_at(from, to);
+    return dos_replace_path(resolve_path(from).c_str(), resolve_path(to).c_str());
 }
 
 int dos_exists_path(const char *path)
