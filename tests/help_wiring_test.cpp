@@ -4,6 +4,8 @@
 // screen must still answer the next key.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,50 @@ TEST(HelpWiring, TitleBoxTakesF1AsAnyKey)
     EXPECT_EQ(headless_script_left(), 0u);
     EXPECT_EQ(title, "");
     end_program();
+}
+
+// A LineList as text, its lines joined by '|'.
+std::string line_list(const char *list)
+{
+    std::string text;
+    for (const char *line = list; line && *line; line += strlen(line) + 1)
+        text += std::string(line) + "|";
+    return text;
+}
+
+// What the help texts promise of the keys, tried in whole sessions: each
+// row names its topic and the promise, the keys that act on it (from the
+// main menu until the program ends) and what must hold afterwards.
+struct Promise {
+    int topic;
+    const char *promise;
+    std::vector<const char *> keys;
+    std::function<void(void)> check;
+};
+
+// Keys from the main menu into the first default binding's entry menu
+// ("Select all entries", on Ctrl SPACE, command line "sel @ *.*").
+#define FIRST_BINDING "C", "K", "Enter", "Enter"
+// From that entry menu back out, past the exit question (Ignore changes).
+#define LEAVE_BINDING "Esc", "Esc", "Esc", "Esc", "Down", "Enter"
+
+const Promise promises[] = {
+    {0, "an empty line between two others is kept as a single space",
+     {FIRST_BINDING, "C", "Down", "Down", "x", "F10", LEAVE_BINDING},
+     [] { EXPECT_EQ(line_list(config.bindings->command_set), "sel @ *.*| |x|"); }},
+};
+
+TEST(HelpWiring, HelpTextsKeepTheirPromises)
+{
+    for (const Promise &p : promises) {
+        SCOPED_TRACE(std::to_string(p.topic) + ": " + p.promise);
+        start_program();
+        push_keys(p.keys);
+        run_main_screen();
+        EXPECT_EQ(headless_script_left(), 0u);
+        p.check();
+        end_program();
+    }
 }
 
 // The one-line editors type into the text: F1 there must not leave a mark in
