@@ -320,6 +320,9 @@ const Promise promises[] = {
     {0, "an empty line between two others is kept as a single space",
      {FIRST_BINDING, "C", "Down", "Down", "x", "F10", LEAVE_BINDING},
      [] { EXPECT_EQ(line_list(config.bindings->command_set), "sel @ *.*| |x|"); }},
+    {10, "in the keystroke picker Space chooses as Enter does (the row after Ctrl SPACE is !)",
+     {FIRST_BINDING, "K", "Down", "Space", LEAVE_BINDING},
+     [] { EXPECT_EQ(config.bindings->keystroke, 0x21); }},
 };
 
 TEST(HelpWiring, HelpTextsKeepTheirPromises)

@@ -613,7 +613,7 @@ static const char *const key_bindings[] = {
     "\tA key that is not in the list is reported as an unknown",
     "\tkeystroke value, and the list opens on Alt A.",
     "\tPressing a key moves the highlight and the diamond to its name;",
-    "\tnothing is chosen until <RETURN>.  <ESC> keeps the old key.",
+    "\t<RETURN> or Space chooses.  <ESC> keeps the old key.",
     " \xFE Command set",
     "\tThe command lines the shell runs, up to 40 lines of 67",
     "\tcharacters (F1 there explains the commands and variables).",
