@@ -147,7 +147,7 @@ static const char *const main_menu[] = {
     " \xFE Load configuration file",
     "\tReads a configuration file and replaces every setting being",
     "\tedited with its contents; changes not yet saved are lost.  If",
-    "\tthe file cannot be read, the built-in defaults take its place.",
+    "\tthe file cannot be read, every setting stays as it was.",
     " \xFE Configure",
     "\tOpens the menu of configuration topics, from which every",
     "\tsetting of the Morvane shell can be changed.",
