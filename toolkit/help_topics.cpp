@@ -192,8 +192,8 @@ static const char *const main_menu[] = {
 static const char *const load_file[] = {
     "Load Configuration File",
     "Enter the name of the file you wish to initialize the",
-    "configuration from.  .CFG is added when the name has no period;",
-    "a name with a period anywhere in it is used as typed.",
+    "configuration from.  .CFG is added when the file name has no",
+    "period; a period in a directory name does not count.",
     "The file is looked for in the current directory unless a drive",
     "or path is given explicitly.  Esc returns to the main menu.",
     nullptr,
