@@ -243,7 +243,7 @@ static const char *const save_file[] = {
     "Enter the name of the file you wish to save the configuration",
     "in.  .CFG is added when the name has no period.  The name offered",
     "is the configuration file last loaded or saved.  A file of that",
-    "name that already exists is kept, renamed to the extension .BAK.",
+    "name is kept as .BAK unless a .BAK is there already, which stays.",
     "When the file cannot be written, the error is reported and the",
     "changes count as unsaved.  Esc returns to the main menu.",
     nullptr,
