@@ -24,6 +24,7 @@
 #include "toolkit/alerts.h"
 #include "toolkit/help_topics.h"
 #include "toolkit/window.h"
+#include "tests/fresh_machine.h"
 
 namespace {
 
@@ -87,11 +88,12 @@ std::string help_title_on_screen(void)
 
 // Starts the machine as the program does: defaults, the screen set-up with
 // its title box (a key sends it away), an empty status window.
-void start_program(const char *title_key = "Space")
+void start_program(const char *title_key = "Space", int lines = 25)
 {
     frontend_use_headless();
     headless_reset();
     pc_reset();
+    session::set_display_lines(lines);
     fault_reset();
     reset_to_defaults(); // the lists and the quick lines of an earlier run go
     changes_made = 0;
@@ -157,6 +159,8 @@ const Screen screens[] = {
      "Directory Display Format", "x", {"Esc", "Esc", "Esc", "Esc"}},
     {"banner", {"C", "B", "End"}, "MVN Banner String", 13, "Morvane Banner String", "x",
      {"Esc", "Esc", "Esc"}},
+    {"banner in insert mode", {"C", "B", "End", "Ins"}, "MVN Banner String", 13,
+     "Morvane Banner String", "x", {"Esc", "Esc", "Esc"}},
     {"colour menu", {"C", "C"}, "caNcel changes", 7,
      "Changing Color Settings For The Color Tables", "Down", {"Esc", "Esc", "Esc"}},
     {"colour table menu", {"C", "C", "P"}, "Gray color-table", 7,
@@ -255,12 +259,16 @@ void check_help_on(const Screen &s)
     end_program();
 }
 
+// On 25 lines, and on 50 where the help window and the pulled-up lists
+// stand elsewhere.
 TEST(HelpWiring, EveryScreenShowsItsTopicAndComesBackUnchanged)
 {
-    for (const Screen &s : screens) {
-        SCOPED_TRACE(s.name);
-        start_program();
-        check_help_on(s);
+    for (int lines : {25, 50}) {
+        for (const Screen &s : screens) {
+            SCOPED_TRACE(std::string(s.name) + " on " + std::to_string(lines) + " lines");
+            start_program("Space", lines);
+            check_help_on(s);
+        }
     }
 }
 
