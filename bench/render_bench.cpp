@@ -63,18 +63,42 @@ enum Kind {
     K_HELP_PAGE,
     K_LIST,
     K_TYPED,
+    K_HELP_OPEN,   // F1 on the main menu
+    K_HELP_CLOSE,  // Esc on the help window
+    K_PROMPT_OPEN, // the Save prompt over the main menu
+    K_PROMPT_CLOSE,
+    K_BOX_OPEN,    // a refused Load: "Unable to open ..."
+    K_BOX_CLOSE,   // the box acknowledged, the prompt back
+    K_KEYS_OPEN,   // the key-binding list over the topic menu
+    K_KEYS_BAR,    // its bar moving within the view
+    K_KEYS_SCROLL, // Down past its last visible entry
+    K_PICKER_OPEN, // the keystroke picker
+    K_PICKER_MOVE, // Down: the picker's list scrolls by one
+    K_PICKER_JUMP, // Alt+letter: the diamond and the view jump
+    K_GRID_OPEN,   // the command lines' editor
+    K_GRID_TYPED,  // a character typed into a command line
+    K_GRID_SCROLL, // Down past the last visible line
+    K_COLOR_STEP,  // a region's colour stepped on the change screen
+    K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
 };
 const char *const kind_names[KINDS] = {
-    "",           "main on title", "full repaint", "bar move",      "menu open",
-    "menu close", "help 1 line",  "help 1 page",  "list 1 line",  "typed char",
+    "",            "main on title", "full repaint", "bar move",      "menu open",
+    "menu close",  "help 1 line",   "help 1 page",  "list 1 line",   "typed char",
+    "help open",   "help close",    "prompt open",  "prompt close",  "box open",
+    "box close",   "keys open",     "keys bar",     "keys scroll",   "picker open",
+    "picker move", "picker jump",   "grid open",    "grid typed",    "grid scroll",
+    "colour step", "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
 const int cpu_kinds[] = {K_BAR, K_HELP_LINE, K_TYPED};
 
+const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_names[kind]; }
+
 // Terminal bytes of the keys the steps use (xterm).
 const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
-           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ";
+           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C",
+           CTRL_RIGHT[] = "\x1b[1;5C";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
 
 struct Step {
@@ -157,6 +181,24 @@ void bench_present(void)
     write_out();
 }
 
+// RENDER_BENCH_SCREENS=1 prints the text of the screen after every step,
+// to see that the key script reaches the screens it means to.
+void show_screen(const Sample &s)
+{
+    static const char *want = std::getenv("RENDER_BENCH_SCREENS");
+    if (!want || !*want)
+        return;
+    std::fprintf(stderr, "---- step %zu: %s\n", run.next - 1, kind_label(s.kind));
+    for (int r = 0; r < ROWS; r++) {
+        std::string line;
+        for (int c = 0; c < 80; c++) {
+            char utf8[4];
+            line.append(utf8, cp437_utf8(s.memory[r * 160 + c * 2], utf8));
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
 void end_step(void)
 {
     if (run.next == 0)
@@ -170,6 +212,7 @@ void end_step(void)
     s.cursor_row = pc.cursor_row;
     s.cursor_col = pc.cursor_col;
     s.cursor_on = !(pc.cursor_start & 0x20) && pc.cursor_row < ROWS;
+    show_screen(s);
     run.samples.push_back(std::move(s));
 }
 
@@ -220,6 +263,77 @@ void add(Kind kind, const char *bytes, int times = 1)
         run.steps.push_back({kind, bytes});
 }
 
+// One step per character of an ASCII text.
+void add_text(Kind kind, const char *text)
+{
+    static char ascii[128][2];
+    for (const char *c = text; *c; c++) {
+        char *one = ascii[*c & 0x7F];
+        one[0] = *c;
+        add(kind, one);
+    }
+}
+
+// Rows in view of the key-binding list, the keystroke picker and the
+// command lines on 25 rows, and the picker's row of the first binding's key.
+const int KEYS_VISIBLE = 16, PICKER_VISIBLE = 13, PICKER_START_ROW = 0, GRID_VISIBLE = 10;
+
+// From the topic menu: the key-binding list, the keystroke picker and the
+// command lines of the first binding, the colour editor.
+void topic_steps(void)
+{
+    for (int i = 0; i < 4; i++) {
+        add(K_KEYS_OPEN, "k");
+        add(K_KEYS_BAR, DOWN, KEYS_VISIBLE - 1);
+        add(K_KEYS_SCROLL, DOWN, DEFAULT_BINDING_COUNT - KEYS_VISIBLE);
+        add(K_NONE, ESC);
+    }
+    add(K_NONE, "k");
+    add(K_NONE, "1"); // the operations menu of the first binding
+    add(K_NONE, "e"); // its entry editor
+    for (int i = 0; i < 3; i++) {
+        add(K_PICKER_OPEN, "k");
+        add(K_NONE, DOWN, PICKER_VISIBLE - 1 - PICKER_START_ROW);
+        add(K_PICKER_MOVE, DOWN, 30);
+        for (const char *jump : {"\x1bt", "\x1b" "d", "\x1bx", "\x1bm", "\x1bq"})
+            add(K_PICKER_JUMP, jump);
+        add(K_NONE, ESC);
+    }
+    for (int i = 0; i < 3; i++) {
+        add(K_GRID_OPEN, "c");
+        add_text(K_GRID_TYPED, "copy %file% a:\\backup");
+        // Every line filled, so that a scroll moves text.
+        for (int line = 1; line < 40; line++) {
+            char text[40];
+            std::snprintf(text, sizeof text, "echo line %d of %s", line, line % 2 ? "*.cfg" : "*.bak");
+            add(K_NONE, DOWN); // to the start of the empty line below
+            add_text(K_NONE, text);
+        }
+        add(K_NONE, UP, GRID_VISIBLE - 1);
+        add(K_GRID_SCROLL, UP, 40 - GRID_VISIBLE);
+        add(K_NONE, DOWN, GRID_VISIBLE - 1);
+        add(K_GRID_SCROLL, DOWN, 40 - GRID_VISIBLE);
+        add(K_NONE, ESC); // abandons the lines
+    }
+    add(K_NONE, ESC); // leaves the entry editor: nothing was changed
+    add(K_NONE, ESC); // leaves the list
+
+    add(K_NONE, "c"); // the colour editor's menu and sample
+    add(K_NONE, "c"); // Change colors
+    add(K_NONE, DOWN, 2); // region C, the directory's background
+    for (int i = 0; i < 2; i++) {
+        add(K_COLOR_STEP, CTRL_RIGHT, 8);
+        add(K_COLOR_STEP, RIGHT, 16);
+    }
+    add(K_NONE, ENTER);
+    for (int i = 0; i < 4; i++)
+        for (const char *table : {"b", "g", "c"}) {
+            add(K_NONE, "p");
+            add(K_COLOR_TABLE, table);
+        }
+    add(K_NONE, "n"); // caNcel changes
+}
+
 // The main menu session: title, main screen, repaint, bar, topic menu, help,
 // Save prompt, and Esc to leave.
 void main_session_steps(void)
@@ -236,24 +350,32 @@ void main_session_steps(void)
         add(K_MENU_CLOSE, ESC);
     }
     for (int i = 0; i < 10; i++) {
-        add(K_NONE, F1);
+        add(K_HELP_OPEN, F1);
         add(K_HELP_LINE, DOWN, 3);
         add(K_HELP_LINE, UP, 3);
         add(K_HELP_PAGE, PGDN);
         add(K_HELP_PAGE, PGUP);
-        add(K_NONE, ESC);
+        add(K_HELP_CLOSE, ESC);
     }
     for (int i = 0; i < 6; i++) {
-        add(K_NONE, "s");
-        for (const char *c = "bench0123456789abcdefgh"; *c; c++) {
-            static char one[64][2];
-            static int used;
-            one[used % 64][0] = *c;
-            add(K_TYPED, one[used++ % 64]);
-        }
+        add(K_PROMPT_OPEN, "s");
+        add_text(K_TYPED, "bench0123456789abcdefgh");
+        add(K_PROMPT_CLOSE, ESC);
+    }
+    // A Load of a file that is not there: the box, then the prompt again.
+    for (int i = 0; i < 10; i++) {
+        add(K_NONE, "l");
+        add_text(K_NONE, "nofile");
+        add(K_BOX_OPEN, ENTER);
+        add(K_BOX_CLOSE, ENTER);
         add(K_NONE, ESC);
     }
-    add(K_NONE, ESC); // leaves: nothing was changed
+    add(K_NONE, "c"); // the topic menu
+    topic_steps();
+    add(K_NONE, ESC); // leaves the topic menu
+    add(K_NONE, ESC);  // the colours were changed: the exit question
+    add(K_NONE, DOWN); // "Ignore changes and exit"
+    add(K_NONE, ENTER);
 }
 
 // A long list (the bindings and quick lines are such lists) over the main
