@@ -142,19 +142,31 @@ double cpu_now_ns(void)
 long file_size(FILE *f) { return (long)lseek(fileno(f), 0, SEEK_END); }
 
 // RENDER_BENCH_SHOW=<kind number> prints our bytes for the first key of
-// that kind, escaped, to see what a figure is made of.
-void show_bytes(const std::string &bytes)
+// that kind, then those of ncurses for the same frame, escaped, to see what
+// a figure is made of.
+int shown_kind(void)
 {
     static const char *want = std::getenv("RENDER_BENCH_SHOW");
+    return want ? std::atoi(want) : -1;
+}
+
+void print_escaped(const char *who, const std::string &bytes)
+{
+    std::fprintf(stderr, "%s", who);
+    for (unsigned char c : bytes)
+        std::fprintf(stderr, c == 0x1b ? "\\e" : c < 0x20 ? "\\x%02x" : "%c", c);
+    std::fprintf(stderr, "\n");
+}
+
+void show_bytes(const std::string &bytes)
+{
     static int shown_step = -1;
-    if (!want || run.next == 0 || run.steps[run.next - 1].kind != std::atoi(want))
+    if (run.next == 0 || run.steps[run.next - 1].kind != shown_kind())
         return;
     if (shown_step >= 0 && shown_step != (int)run.next)
         return;
     shown_step = (int)run.next;
-    for (unsigned char c : bytes)
-        std::fprintf(stderr, c == 0x1b ? "\\e" : c < 0x20 ? "\\x%02x" : "%c", c);
-    std::fprintf(stderr, "\n");
+    print_escaped("ours:    ", bytes);
 }
 
 void write_out(void)
@@ -275,8 +287,9 @@ void add_text(Kind kind, const char *text)
 }
 
 // Rows in view of the key-binding list, the keystroke picker and the
-// command lines on 25 rows, and the picker's row of the first binding's key.
-const int KEYS_VISIBLE = 16, PICKER_VISIBLE = 13, PICKER_START_ROW = 0, GRID_VISIBLE = 10;
+// command lines on 25 rows. The picker opens with the binding's key on its
+// top row.
+const int KEYS_VISIBLE = 16, PICKER_VISIBLE = 13, GRID_VISIBLE = 10;
 
 // From the topic menu: the key-binding list, the keystroke picker and the
 // command lines of the first binding, the colour editor.
@@ -293,7 +306,7 @@ void topic_steps(void)
     add(K_NONE, "e"); // its entry editor
     for (int i = 0; i < 3; i++) {
         add(K_PICKER_OPEN, "k");
-        add(K_NONE, DOWN, PICKER_VISIBLE - 1 - PICKER_START_ROW);
+        add(K_NONE, DOWN, PICKER_VISIBLE - 1);
         add(K_PICKER_MOVE, DOWN, 30);
         for (const char *jump : {"\x1bt", "\x1b" "d", "\x1bx", "\x1bm", "\x1bq"})
             add(K_PICKER_JUMP, jump);
@@ -522,6 +535,7 @@ Measured run_curses(const std::vector<Sample> &samples)
 {
     Measured m;
     m.cpu_ns.resize(samples.size());
+    int shown = 0;
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
     for (int replay = 0; replay < CURSES_REPEATS; replay++) {
@@ -546,8 +560,16 @@ Measured run_curses(const std::vector<Sample> &samples)
             curses_frame(samples[i], &last, &cursor_on);
             std::fflush(out);
             m.cpu_ns[i].push_back(cpu_now_ns() - start);
-            if (replay == 0)
-                m.bytes.push_back(file_size(out) - before);
+            if (replay == 0) {
+                long after = file_size(out);
+                m.bytes.push_back(after - before);
+                if (samples[i].kind == shown_kind() && !shown) {
+                    std::string bytes((size_t)(after - before), '\0');
+                    if (pread(fileno(out), bytes.data(), bytes.size(), before) >= 0)
+                        print_escaped("ncurses: ", bytes);
+                    shown = 1;
+                }
+            }
         }
         endwin();
         delscreen(screen);

@@ -138,8 +138,38 @@ static void move_within_row(Pass *p, int col)
         put_csi_count(p->out, relative, col > from ? 'C' : 'D');
 }
 
-// A full cursor move only when the row changes; within the row the shorter
-// of a relative and an absolute column move; nothing when already there.
+// Bytes a move to another row costs that keeps the column: the shorter of
+// a relative move (up or down) and an absolute one to the row (VPA).
+static int row_move_cost(int from, int to)
+{
+    int relative = to > from ? to - from : from - to;
+    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
+    int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
+    return rel_cost < abs_cost ? rel_cost : abs_cost;
+}
+
+static void move_to_row(Pass *p, int row)
+{
+    int from = p->st->cur_row;
+    int relative = row > from ? row - from : from - row;
+    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
+    int abs_cost = 3 + (row == 0 ? 0 : digits(row + 1));
+    if (abs_cost <= rel_cost)
+        put_csi_count(p->out, row + 1, 'd');
+    else
+        put_csi_count(p->out, relative, row > from ? 'B' : 'A');
+}
+
+// Bytes of the full cursor move (CUP) to row and col.
+static int full_move_cost(int row, int col)
+{
+    return 3 + (row != 0 || col != 0 ? digits(row + 1) : 0) + (col != 0 ? 1 + digits(col + 1) : 0);
+}
+
+// Within the row the shorter of a relative and an absolute column move;
+// to another row a full move, or a row move and a column move where the
+// two together are shorter (a column of cells drawn downwards, as a
+// narrow list scrolling); nothing when already there.
 static void move_to(Pass *p, int row, int col)
 {
     RenderState *st = p->st;
@@ -147,6 +177,14 @@ static void move_to(Pass *p, int row, int col)
         return;
     if (st->cur_row == row && st->cur_col >= 0) {
         move_within_row(p, col);
+    } else if (st->cur_row >= 0 && st->cur_col >= 0 &&
+               row_move_cost(st->cur_row, row) +
+                       (col == st->cur_col ? 0 : column_move_cost(st->cur_col, col)) <
+                   full_move_cost(row, col)) {
+        move_to_row(p, row);
+        st->cur_row = row;
+        if (col != st->cur_col)
+            move_within_row(p, col);
     } else {
         p->out->append("\x1b[");
         if (row != 0 || col != 0)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -82,7 +83,10 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         {"adjacent cells", {{5, 10}, {5, 11}, {-1}}, "\x1b[6;11HAB"},
         {"jump right", {{5, 10}, {5, 20}, {-1}}, "\x1b[6;11HA\x1b[9CB"},
         {"short jump", {{5, 10}, {5, 12}, {-1}}, "\x1b[6;11HA.B"},
-        {"new row", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[7;11HB"},
+        {"next row, column before", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[B\x1b[DB"},
+        {"next row, same column", {{5, 10}, {6, 11}, {-1}}, "\x1b[6;11HA\x1b[BB"},
+        {"next row, far column", {{5, 10}, {6, 40}, {-1}}, "\x1b[6;11HA\x1b[7;41HB"},
+        {"far row", {{5, 10}, {15, 10}, {-1}}, "\x1b[6;11HA\x1b[16;11HB"},
         {"after last column", {{5, 79}, {6, 0}, {-1}}, "\x1b[6;80HA\x1b[7HB"},
         {"long jump", {{5, 1}, {5, 78}, {-1}}, "\x1b[6;2HA\x1b[79GB"},
     };
@@ -91,6 +95,37 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         for (int i = 0; i < 3 && c.cells[i][0] >= 0; i++)
             s.set(c.cells[i][0], c.cells[i][1], (uint8_t)('A' + i), 0x07);
         EXPECT_EQ(s.render(), c.expected) << c.name;
+    }
+}
+
+// A narrow list scrolling by one beside other windows: each row's change
+// is a cell or two in the same columns, reached by moving down a row.
+TEST(RenderDiff, NarrowColumnIsDrawnWithRowMoves)
+{
+    Screen s(25);
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++)
+            s.set(r, c, (uint8_t)('a' + (r * 7 + c) % 26), 0x17);
+    for (int first = 0; first < 4; first++) {
+        for (int r = 5; r < 18; r++) {
+            s.set(r, 30, 0xB3, 0x70);
+            s.set(r, 33, (uint8_t)('!' + first + r), r == 17 ? 0x4F : 0x70);
+            s.set(r, 34, ' ', 0x70);
+            s.set(r, 40, 0xB3, 0x70);
+        }
+        s.frame.cursor_row = 5;
+        s.frame.cursor_col = 34;
+        std::string out = s.render();
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        ASSERT_EQ(first_difference(term, s), "") << "scrolled " << first;
+        if (first > 0) {
+            // The cursor was left on the list's top row: no full move at
+            // all, and an absolute row move (VPA) takes it back up.
+            EXPECT_EQ(std::count(out.begin(), out.end(), 'H'), 0) << ::testing::PrintToString(out);
+            EXPECT_EQ(out.substr(out.size() - 4), "\x1b[6d");
+        }
     }
 }
 
