@@ -78,6 +78,8 @@ enum Kind {
     K_GRID_OPEN,   // the command lines' editor
     K_GRID_TYPED,  // a character typed into a command line
     K_GRID_SCROLL, // Down past the last visible line
+    K_GRID_INSERT, // a character inserted at the start of a long line
+    K_GRID_DELETE, // Del at the start of a long line
     K_COLOR_STEP,  // a region's colour stepped on the change screen
     K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
@@ -88,6 +90,7 @@ const char *const kind_names[KINDS] = {
     "help open",   "help close",    "prompt open",  "prompt close",  "box open",
     "box close",   "keys open",     "keys bar",     "keys scroll",   "picker open",
     "picker move", "picker jump",   "grid open",    "grid typed",    "grid scroll",
+    "grid insert", "grid delete",
     "colour step", "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
@@ -98,6 +101,7 @@ const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_nam
 // Terminal bytes of the keys the steps use (xterm).
 const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
            F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C",
+           INS[] = "\x1b[2~", DEL[] = "\x1b[3~",
            CTRL_RIGHT[] = "\x1b[1;5C";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
 
@@ -314,7 +318,7 @@ void topic_steps(void)
     }
     for (int i = 0; i < 3; i++) {
         add(K_GRID_OPEN, "c");
-        add_text(K_GRID_TYPED, "copy %file% a:\\backup");
+        add_text(K_GRID_TYPED, "copy %file% a:\\backup /v /y && del %file% && echo done");
         // Every line filled, so that a scroll moves text.
         for (int line = 1; line < 40; line++) {
             char text[40];
@@ -324,6 +328,10 @@ void topic_steps(void)
         }
         add(K_NONE, UP, GRID_VISIBLE - 1);
         add(K_GRID_SCROLL, UP, 40 - GRID_VISIBLE);
+        add(K_NONE, INS);
+        add_text(K_GRID_INSERT, "rem ");
+        add(K_GRID_DELETE, DEL, 4);
+        add(K_NONE, INS);
         add(K_NONE, DOWN, GRID_VISIBLE - 1);
         add(K_GRID_SCROLL, DOWN, 40 - GRID_VISIBLE);
         add(K_NONE, ESC); // abandons the lines
