@@ -1,8 +1,13 @@
 // Bytes and CPU per key of our terminal output against ncurses, on screens
 // of the real program: the main screen with its bullet background, the
-// topic menu opening and closing, the main-menu bar moving, the help viewer
-// scrolling a line and a page, a long list scrolling, typing into the Save
-// prompt, and a full repaint after a clear.
+// topic menu opening and closing, the main-menu bar moving, the status
+// clock's second, the help window opening, scrolling a line and a page and
+// closing, the Save prompt opening, typing and closing, a refused Load's
+// message box, a long list scrolling, the key-binding list, the keystroke
+// picker, the command-line editor (typing, inserting, deleting, scrolling),
+// the colour editor stepping a colour and picking another table, and a
+// full repaint after a clear. RENDER_BENCH_SCREENS=1 prints the screen
+// after every key of the script.
 //
 // The program runs on the headless machine with a front end of this file:
 // its keys are terminal bytes that go through our key decoder, and each
@@ -80,6 +85,7 @@ enum Kind {
     K_GRID_SCROLL, // Down past the last visible line
     K_GRID_INSERT, // a character inserted at the start of a long line
     K_GRID_DELETE, // Del at the start of a long line
+    K_CLOCK,       // the status clock's second
     K_COLOR_STEP,  // a region's colour stepped on the change screen
     K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
@@ -90,7 +96,7 @@ const char *const kind_names[KINDS] = {
     "help open",   "help close",    "prompt open",  "prompt close",  "box open",
     "box close",   "keys open",     "keys bar",     "keys scroll",   "picker open",
     "picker move", "picker jump",   "grid open",    "grid typed",    "grid scroll",
-    "grid insert", "grid delete",
+    "grid insert", "grid delete",   "clock tick",
     "colour step", "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
@@ -104,6 +110,7 @@ const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1
            INS[] = "\x1b[2~", DEL[] = "\x1b[3~",
            CTRL_RIGHT[] = "\x1b[1;5C";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
+const char TICK[] = "";    // no key: a second passes, the status clock moves
 
 struct Step {
     Kind kind;
@@ -259,6 +266,10 @@ int bench_poll_input(int timeout_ms)
         run.frames = 0;
         run.step_start_bytes = file_size(run.file);
         run.step_start_ns = cpu_now_ns();
+        if (step.bytes == TICK) {
+            headless_advance_ms(1000);
+            return 0;
+        }
         if (!*step.bytes) {
             repaint_after_clear();
             continue;
@@ -362,6 +373,7 @@ void main_session_steps(void)
     add(K_MAIN, SPACE);
     for (int i = 0; i < 20; i++)
         add(K_REPAINT, REPAINT);
+    add(K_CLOCK, TICK, 70);
     for (int i = 0; i < 30; i++) {
         add(K_BAR, DOWN, 3);
         add(K_BAR, UP, 3);
@@ -725,7 +737,8 @@ int main(int argc, char **argv)
         "  Without REP or with 24-bit colour our bytes differ; the Linux console is not measured.\n"
         "- ncurses draws only the frame shown when the next key is awaited; ours sends every\n"
         "  frame the program presents on the way (all counted above).\n"
-        "- The virtual clock stands still: the status clock's once-a-second frame is not here.\n"
+        "- The virtual clock moves only where the script says so (\"clock tick\"): the\n"
+        "  status clock's frame is counted on the main menu alone.\n"
         "- Output goes to a file: no terminal parses it, no network carries it; CPU is this\n"
         "  process's time, one core, and varies with the machine's other load.\n");
     return 0;
