@@ -86,6 +86,7 @@ enum Kind {
     K_GRID_INSERT, // a character inserted at the start of a long line
     K_GRID_DELETE, // Del at the start of a long line
     K_CLOCK,       // the status clock's second
+    K_CURSOR,      // only the cursor moves: in the Save prompt, in the command lines
     K_COLOR_STEP,  // a region's colour stepped on the change screen
     K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
@@ -96,7 +97,7 @@ const char *const kind_names[KINDS] = {
     "help open",   "help close",    "prompt open",  "prompt close",  "box open",
     "box close",   "keys open",     "keys bar",     "keys scroll",   "picker open",
     "picker move", "picker jump",   "grid open",    "grid typed",    "grid scroll",
-    "grid insert", "grid delete",   "clock tick",
+    "grid insert", "grid delete",   "clock tick",   "cursor move",
     "colour step", "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
@@ -106,7 +107,7 @@ const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_nam
 
 // Terminal bytes of the keys the steps use (xterm).
 const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
-           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C",
+           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C", LEFT[] = "\x1b[D",
            INS[] = "\x1b[2~", DEL[] = "\x1b[3~",
            CTRL_RIGHT[] = "\x1b[1;5C";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
@@ -121,7 +122,7 @@ struct Step {
 struct Sample {
     Kind kind;
     long bytes;       // our bytes, synchronized output included
-    int frames;       // frames we sent (each wrapped in 16 bytes of 2026h/l)
+    int frames;       // frames we sent wrapped in 16 bytes of 2026h/l (those that change cells)
     double cpu_ns;    // our CPU from the key's bytes to the frame written
     std::vector<uint8_t> memory; // the frame when the next key was awaited
     int cursor_row, cursor_col, cursor_on;
@@ -138,7 +139,7 @@ struct {
     RenderCaps caps;
     std::string out;
     FILE *file; // where the frames go
-    int frames; // frames sent since the step began
+    int frames; // frames wrapped in synchronized output since the step began
     double step_start_ns;
     long step_start_bytes;
 } run;
@@ -188,8 +189,10 @@ void write_out(void)
     show_bytes(run.out);
     if (write(fileno(run.file), run.out.data(), run.out.size()) < 0)
         std::perror("write");
+    for (size_t at = run.out.find("\x1b[?2026h"); at != std::string::npos;
+         at = run.out.find("\x1b[?2026h", at + 1))
+        run.frames++;
     run.out.clear();
-    run.frames++;
 }
 
 RenderFrame visible_frame(void)
@@ -337,13 +340,13 @@ void topic_steps(void)
             add(K_NONE, DOWN); // to the start of the empty line below
             add_text(K_NONE, text);
         }
-        add(K_NONE, UP, GRID_VISIBLE - 1);
+        add(K_CURSOR, UP, GRID_VISIBLE - 1);
         add(K_GRID_SCROLL, UP, 40 - GRID_VISIBLE);
         add(K_NONE, INS);
         add_text(K_GRID_INSERT, "rem ");
         add(K_GRID_DELETE, DEL, 4);
         add(K_NONE, INS);
-        add(K_NONE, DOWN, GRID_VISIBLE - 1);
+        add(K_CURSOR, DOWN, GRID_VISIBLE - 1);
         add(K_GRID_SCROLL, DOWN, 40 - GRID_VISIBLE);
         add(K_NONE, ESC); // abandons the lines
     }
@@ -393,6 +396,7 @@ void main_session_steps(void)
     for (int i = 0; i < 6; i++) {
         add(K_PROMPT_OPEN, "s");
         add_text(K_TYPED, "bench0123456789abcdefgh");
+        add(K_CURSOR, LEFT, 5);
         add(K_PROMPT_CLOSE, ESC);
     }
     // A Load of a file that is not there: the box, then the prompt again.
@@ -686,7 +690,8 @@ int main(int argc, char **argv)
                     with_sync, without, (double)curses / n, ratio, (double)any / n,
                     (double)any / curses);
     }
-    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame);\n"
+    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame\n"
+                "that changes cells; a frame that only moves the cursor has none); ours: without.\n"
                 "ratio = ours+sync / ncurses. REP repeats ASCII only, as tmux does; \"ours REP-any\"\n"
                 "(with sync) is a terminal that showed at start-up that it repeats any character.\n"
                 "Fewer bytes than ncurses on every kind: %s\n\n",

@@ -118,8 +118,11 @@ static uint32_t wanted(const Pass *p, int row, int col)
 // ---- cursor moves ----------------------------------------------------------
 
 // Bytes a move within the row from column `from` to column `to` costs.
+// One column back is a backspace.
 static int column_move_cost(int from, int to)
 {
+    if (to == from - 1)
+        return 1;
     int relative = (to > from ? to - from : from - to);
     int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
     int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
@@ -129,6 +132,10 @@ static int column_move_cost(int from, int to)
 static void move_within_row(Pass *p, int col)
 {
     int from = p->st->cur_col;
+    if (col == from - 1) {
+        p->out->push_back('\b');
+        return;
+    }
     int relative = col > from ? col - from : from - col;
     int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
     int abs_cost = 3 + (col == 0 ? 0 : digits(col + 1));
@@ -704,11 +711,14 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
         st->rows = frame->rows;
     }
     draw_frame_cells(&p);
+    int drawn = out->size() != body;
     place_cursor(&p);
     if (out->size() == body)
         out->resize(start);
-    else if (caps->sync_output)
+    else if (caps->sync_output && drawn)
         out->append("\x1b[?2026l");
+    else if (caps->sync_output)
+        out->erase(start, body - start); // only the cursor moved: nothing to show half done
 }
 
 // ---- guard -------------------------------------------------------------------
@@ -759,6 +769,7 @@ int render_guard(std::string *out)
     while (i < s.size()) {
         unsigned char b = (unsigned char)s[i];
         size_t len = b == 0x1B ? sequence_length(s, i)
+                     : b == '\b' ? 1
                      : (b < 0x20 || b == 0x7F) ? 0 : utf8_length(s, i);
         if (len == 0) {
             s[i] = '?';

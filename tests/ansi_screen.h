@@ -209,6 +209,11 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
             if (j >= n) { s->error = "cut sequence"; break; }
             ansi_csi(s, priv, p, np < 16 ? np : 16, inter, bytes[j]);
             i = j + 1;
+        } else if (b == '\b') {
+            s->wrap_pending = 0;
+            if (s->col > 0)
+                s->col--;
+            i++;
         } else if (b < 0x20 || b == 0x7F) {
             s->error = "raw control byte " + std::to_string(b);
         } else {

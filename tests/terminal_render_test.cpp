@@ -83,10 +83,11 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         {"adjacent cells", {{5, 10}, {5, 11}, {-1}}, "\x1b[6;11HAB"},
         {"jump right", {{5, 10}, {5, 20}, {-1}}, "\x1b[6;11HA\x1b[9CB"},
         {"short jump", {{5, 10}, {5, 12}, {-1}}, "\x1b[6;11HA.B"},
-        {"next row, column before", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[B\x1b[DB"},
+        {"next row, column before", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[B\bB"},
         {"next row, same column", {{5, 10}, {6, 11}, {-1}}, "\x1b[6;11HA\x1b[BB"},
         {"next row, far column", {{5, 10}, {6, 40}, {-1}}, "\x1b[6;11HA\x1b[7;41HB"},
-        {"far row", {{5, 10}, {15, 10}, {-1}}, "\x1b[6;11HA\x1b[16;11HB"},
+        {"far row, column before", {{5, 10}, {15, 10}, {-1}}, "\x1b[6;11HA\x1b[16d\bB"},
+        {"far row, far column", {{5, 10}, {15, 30}, {-1}}, "\x1b[6;11HA\x1b[16;31HB"},
         {"after last column", {{5, 79}, {6, 0}, {-1}}, "\x1b[6;80HA\x1b[7HB"},
         {"long jump", {{5, 1}, {5, 78}, {-1}}, "\x1b[6;2HA\x1b[79GB"},
     };
@@ -213,6 +214,41 @@ TEST(RenderCursor, FollowsTheMachineCursor)
     s.frame.cursor_row = 3;
     s.frame.cursor_start = 0x26;
     EXPECT_EQ(s.render(), "") << "switched off through the shape";
+
+    // Cursor keys in a text field: only the cursor moves, and a frame with
+    // nothing but a cursor move needs no synchronized output around it.
+    Screen field = painted();
+    field.caps.sync_output = 1;
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, Screen(25).render()));
+    struct Step {
+        int row, col;     // the cursor
+        char typed;       // a cell typed at (row, col - 1), or 0
+        const char *sent; // what the frame must be
+    } steps[] = {
+        {5, 20, 'x', "\x1b[?2026h\x1b[6;20Hx\x1b[3 q\x1b[?25h\x1b[?2026l"},
+        {5, 19, 0, "\b"},
+        {5, 15, 0, "\x1b[4D"},
+        {6, 15, 0, "\x1b[B"},
+        {6, 16, 'y', "\x1b[?2026hy\x1b[?2026l"},
+        {30, 0, 0, "\x1b[?25l"},
+    };
+    for (const Step &st : steps) {
+        if (st.typed)
+            field.set(st.row, st.col - 1, (uint8_t)st.typed, 0x07);
+        field.frame.cursor_row = st.row;
+        field.frame.cursor_col = st.col;
+        std::string out = field.render();
+        EXPECT_EQ(out, st.sent) << "cursor to " << st.row << "," << st.col;
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        ASSERT_EQ(first_difference(term, field), "");
+        EXPECT_EQ(term.sync_depth, 0);
+        if (st.row < 25) {
+            EXPECT_EQ(term.row * 100 + term.col, st.row * 100 + st.col);
+        }
+        EXPECT_EQ(term.cursor_visible, st.row < 25);
+    }
 
     Screen console = painted();
     console.caps.console_cursor = 1;
@@ -458,6 +494,7 @@ TEST(RenderGuard, OnlyOurOwnSequencesPass)
         {"\x9b", "?"},
         {"\xc3\xa9\xe2\x99\xa6", "\xc3\xa9\xe2\x99\xa6"},
         {"\xe2\x99", "??"},
+        {"ab\bc", "ab\bc"}, // a backspace moves the cursor, no more than CSI D does
     };
     for (const auto &c : cases) {
         std::string s = c.in;
