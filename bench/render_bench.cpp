@@ -665,6 +665,9 @@ int main(int argc, char **argv)
     RenderCaps any_rep = run.caps;
     any_rep.repeat_wide = 1;
     Replayed ours_any_rep = run_ours_render_only(samples, any_rep, 1);
+    RenderCaps rgb = run.caps;
+    rgb.truecolor = 1;
+    Replayed ours_rgb = run_ours_render_only(samples, rgb, 1);
 
     std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a kind)\n");
     std::printf("%-13s %6s %10s %10s %10s %7s %12s %7s\n", "frame kind", "frames", "ours+sync",
@@ -694,8 +697,35 @@ int main(int argc, char **argv)
                 "that changes cells; a frame that only moves the cursor has none); ours: without.\n"
                 "ratio = ours+sync / ncurses. REP repeats ASCII only, as tmux does; \"ours REP-any\"\n"
                 "(with sync) is a terminal that showed at start-up that it repeats any character.\n"
-                "Fewer bytes than ncurses on every kind: %s\n\n",
+                "Fewer bytes than ncurses on every kind: %s\n",
                 all_fewer ? "yes" : "NO");
+
+    // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux) draws
+    // the exact VGA palette, which ncurses' 16 colours do not: other
+    // screens, so only the count, to know what the exact colours cost.
+    int rgb_above = 0, kinds = 0;
+    double rgb_worst = 0;
+    const char *worst_kind = "";
+    for (int k = 1; k < KINDS; k++) {
+        long rgb_bytes = 0, curses = 0;
+        for (size_t i = 0; i < samples.size(); i++)
+            if (samples[i].kind == k) {
+                rgb_bytes += ours_rgb.bytes[i];
+                curses += theirs.bytes[i];
+            }
+        if (curses == 0)
+            continue;
+        kinds++;
+        double ratio = (double)rgb_bytes / curses;
+        rgb_above += ratio > 1.0;
+        if (ratio > rgb_worst) {
+            rgb_worst = ratio;
+            worst_kind = kind_names[k];
+        }
+    }
+    std::printf("With 24-bit colour (the exact VGA palette, with sync): %d of %d kinds above ncurses'\n"
+                "16 colours, the most %s at %.2f.\n\n",
+                rgb_above, kinds, worst_kind, rgb_worst);
 
     // What no writer can save on a full repaint where only ASCII repeats:
     // every cell with a multi-byte glyph goes out as its whole UTF-8 form.
