@@ -130,6 +130,38 @@ TEST(RenderDiff, NarrowColumnIsDrawnWithRowMoves)
     }
 }
 
+// A window with a shadow opening: frame, text, frame and shadow on every
+// row. In 24-bit colour a style costs up to 36 bytes, so the cells go out
+// style by style, each style set once, with moves between them.
+TEST(RenderSgr, WindowWithShadowIsDrawnStyleByStyle)
+{
+    for (int truecolor : {1, 0}) {
+        Screen s(25);
+        s.caps.truecolor = truecolor;
+        AnsiScreen term;
+        ansi_init(&term, 25, 100);
+        ASSERT_TRUE(ansi_feed(&term, s.render()));
+        for (int r = 4; r < 18; r++) {
+            s.set(r, 10, 0xB3, 0x4F);
+            for (int c = 11; c < 39; c++)
+                s.set(r, c, (uint8_t)('a' + (r + c) % 26), 0x70);
+            s.set(r, 39, 0xB3, 0x4F);
+            s.set(r, 40, 0xFA, 0x08);
+            s.set(r, 41, 0xFA, 0x08);
+        }
+        std::string out = s.render();
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        EXPECT_EQ(first_difference(term, s), "") << "truecolor " << truecolor;
+        size_t sgrs = 0;
+        for (size_t at = out.find("m"); at != std::string::npos; at = out.find("m", at + 1))
+            sgrs += out.rfind("\x1b[", at) != std::string::npos &&
+                    out.find_first_not_of("0123456789;", out.rfind("\x1b[", at) + 2) == at;
+        if (truecolor) {
+            EXPECT_EQ(sgrs, 3u) << "one SGR per style: " << ::testing::PrintToString(out);
+        }
+    }
+}
+
 TEST(RenderSgr, HoldsOnlyWhatChanged)
 {
     struct Case {
