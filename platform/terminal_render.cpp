@@ -785,6 +785,8 @@ static void draw_frame_cells(Pass *p)
         return;
     }
     draw_cells(&q);
+    // Without the moves, row by row only: the rows left to draw there are
+    // many, and a second order costs time that it has not been seen to repay.
     size_t start = p->out->size();
     draw_rows(p);
     if (moved.size() < p->out->size() - start) {
