@@ -5,8 +5,9 @@
 // closing, the Save prompt opening, typing and closing, a refused Load's
 // message box, a long list scrolling, the key-binding list, the keystroke
 // picker, the command-line editor (typing, inserting, deleting, scrolling),
-// the colour editor stepping a colour and picking another table, and a
-// full repaint after a clear. RENDER_BENCH_SCREENS=1 prints the screen
+// a binding's flag menus, the quick-line list and editor, the colour editor
+// stepping a colour and picking another table, and a full repaint after a
+// clear. RENDER_BENCH_SCREENS=1 prints the screen
 // after every key of the script.
 //
 // The program runs on the headless machine with a front end of this file:
@@ -87,6 +88,10 @@ enum Kind {
     K_GRID_DELETE, // Del at the start of a long line
     K_CLOCK,       // the status clock's second
     K_CURSOR,      // only the cursor moves: in the Save prompt, in the command lines
+    K_FLAGS_OPEN,  // a binding's flag menu or one of its value menus opening
+    K_FLAGS_CLOSE, // and closing
+    K_QUICK_OPEN,  // the quick-line list over the topic menu
+    K_QUICK_EDIT,  // a quick line's two-line editor opening
     K_COLOR_STEP,  // a region's colour stepped on the change screen
     K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
@@ -98,6 +103,7 @@ const char *const kind_names[KINDS] = {
     "box close",   "keys open",     "keys bar",     "keys scroll",   "picker open",
     "picker move", "picker jump",   "grid open",    "grid typed",    "grid scroll",
     "grid insert", "grid delete",   "clock tick",   "cursor move",
+    "flags open",  "flags close",   "quick open",   "quick edit",
     "colour step", "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
@@ -107,7 +113,7 @@ const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_nam
 
 // Terminal bytes of the keys the steps use (xterm).
 const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
-           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C", LEFT[] = "\x1b[D",
+           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C", LEFT[] = "\x1b[D", F10[] = "\x1b[21~",
            INS[] = "\x1b[2~", DEL[] = "\x1b[3~",
            CTRL_RIGHT[] = "\x1b[1;5C";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
@@ -350,8 +356,30 @@ void topic_steps(void)
         add(K_GRID_SCROLL, DOWN, 40 - GRID_VISIBLE);
         add(K_NONE, ESC); // abandons the lines
     }
+    for (int i = 0; i < 3; i++) {
+        add(K_FLAGS_OPEN, "f");
+        for (const char *flag : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+            add(K_FLAGS_OPEN, flag);
+            add(K_FLAGS_CLOSE, ESC);
+        }
+        add(K_FLAGS_CLOSE, ESC);
+    }
     add(K_NONE, ESC); // leaves the entry editor: nothing was changed
     add(K_NONE, ESC); // leaves the list
+
+    // No quick lines by default: the first "q" opens the editor at once.
+    add(K_QUICK_EDIT, "q");
+    add_text(K_NONE, "A");
+    add(K_NONE, DOWN);
+    add_text(K_NONE, "dir /w /o:n");
+    add(K_NONE, F10);
+    for (int i = 0; i < 4; i++) {
+        add(K_QUICK_OPEN, "q");
+        add(K_NONE, ENTER); // the operations menu of the first quick line
+        add(K_QUICK_EDIT, "e");
+        add(K_NONE, ESC); // the list again
+        add(K_NONE, ESC);
+    }
 
     add(K_NONE, "c"); // the colour editor's menu and sample
     add(K_NONE, "c"); // Change colors
