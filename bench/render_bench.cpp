@@ -7,8 +7,8 @@
 // picker, the command-line editor (typing, inserting, deleting, scrolling),
 // a binding's flag menus, the quick-line list and editor, the colour editor
 // stepping a colour and picking another table, and a full repaint after a
-// clear. RENDER_BENCH_SCREENS=1 prints the screen
-// after every key of the script.
+// clear. RENDER_BENCH_SCREENS=1 prints the screen after every key of the
+// script.
 //
 // The program runs on the headless machine with a front end of this file:
 // its keys are terminal bytes that go through our key decoder, and each
