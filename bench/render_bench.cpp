@@ -83,9 +83,9 @@ enum Kind {
     K_PICKER_JUMP, // Alt+letter: the diamond and the view jump
     K_GRID_OPEN,   // the command lines' editor
     K_GRID_TYPED,  // a character typed into a command line
-    K_GRID_SCROLL, // Down past the last visible line
-    K_GRID_INSERT, // a character inserted at the start of a long line
-    K_GRID_DELETE, // Del at the start of a long line
+    K_GRID_SCROLL, // Up or Down past the first or last visible line
+    K_GRID_INSERT, // a character inserted into a long line (insert mode)
+    K_GRID_DELETE, // Del in a long line
     K_CLOCK,       // the status clock's second
     K_CURSOR,      // only the cursor moves: in the Save prompt, in the command lines
     K_FLAGS_OPEN,  // a binding's flag menu or one of its value menus opening
@@ -97,14 +97,13 @@ enum Kind {
     KINDS
 };
 const char *const kind_names[KINDS] = {
-    "",            "main on title", "full repaint", "bar move",      "menu open",
-    "menu close",  "help 1 line",   "help 1 page",  "list 1 line",   "typed char",
-    "help open",   "help close",    "prompt open",  "prompt close",  "box open",
-    "box close",   "keys open",     "keys bar",     "keys scroll",   "picker open",
-    "picker move", "picker jump",   "grid open",    "grid typed",    "grid scroll",
-    "grid insert", "grid delete",   "clock tick",   "cursor move",
-    "flags open",  "flags close",   "quick open",   "quick edit",
-    "colour step", "colour table",
+    "",            "main on title", "full repaint", "bar move",     "menu open",
+    "menu close",  "help 1 line",   "help 1 page",  "list 1 line",  "typed char",
+    "help open",   "help close",    "prompt open",  "prompt close", "box open",
+    "box close",   "keys open",     "keys bar",     "keys scroll",  "picker open",
+    "picker move", "picker jump",   "grid open",    "grid typed",   "grid scroll",
+    "grid insert", "grid delete",   "clock tick",   "cursor move",  "flags open",
+    "flags close", "quick open",    "quick edit",   "colour step",  "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
 const int cpu_kinds[] = {K_BAR, K_HELP_LINE, K_TYPED};
@@ -112,10 +111,10 @@ const int cpu_kinds[] = {K_BAR, K_HELP_LINE, K_TYPED};
 const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_names[kind]; }
 
 // Terminal bytes of the keys the steps use (xterm).
-const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
-           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ", ENTER[] = "\r", RIGHT[] = "\x1b[C", LEFT[] = "\x1b[D", F10[] = "\x1b[21~",
-           INS[] = "\x1b[2~", DEL[] = "\x1b[3~",
-           CTRL_RIGHT[] = "\x1b[1;5C";
+const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", RIGHT[] = "\x1b[C", LEFT[] = "\x1b[D",
+           CTRL_RIGHT[] = "\x1b[1;5C", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~", INS[] = "\x1b[2~",
+           DEL[] = "\x1b[3~", F1[] = "\x1bOP", F10[] = "\x1b[21~", ESC[] = "\x1b", SPACE[] = " ",
+           ENTER[] = "\r";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
 const char TICK[] = "";    // no key: a second passes, the status clock moves
 
@@ -159,13 +158,18 @@ double cpu_now_ns(void)
 
 long file_size(FILE *f) { return (long)lseek(fileno(f), 0, SEEK_END); }
 
-// RENDER_BENCH_SHOW=<kind number> prints our bytes for the first key of
-// that kind, then those of ncurses for the same frame, escaped, to see what
-// a figure is made of.
+// RENDER_BENCH_SHOW=<kind name or number> prints our bytes for the first
+// key of that kind, then those of ncurses for the same frame, escaped, to
+// see what a figure is made of.
 int shown_kind(void)
 {
     static const char *want = std::getenv("RENDER_BENCH_SHOW");
-    return want ? std::atoi(want) : -1;
+    if (!want)
+        return -1;
+    for (int k = 1; k < KINDS; k++)
+        if (!std::strcmp(want, kind_names[k]))
+            return k;
+    return std::atoi(want);
 }
 
 void print_escaped(const char *who, const std::string &bytes)
