@@ -169,7 +169,8 @@ int shown_kind(void)
     for (int k = 1; k < KINDS; k++)
         if (!std::strcmp(want, kind_names[k]))
             return k;
-    return std::atoi(want);
+    int k = std::atoi(want);
+    return k > 0 && k < KINDS ? k : -1;
 }
 
 void print_escaped(const char *who, const std::string &bytes)
