@@ -1,8 +1,14 @@
 // Bytes and CPU per key of our terminal output against ncurses, on screens
 // of the real program: the main screen with its bullet background, the
-// topic menu opening and closing, the main-menu bar moving, the help viewer
-// scrolling a line and a page, a long list scrolling, typing into the Save
-// prompt, and a full repaint after a clear.
+// topic menu opening and closing, the main-menu bar moving, the status
+// clock's second, the help window opening, scrolling a line and a page and
+// closing, the Save prompt opening, typing and closing, a refused Load's
+// message box, a long list scrolling, the key-binding list, the keystroke
+// picker, the command-line editor (typing, inserting, deleting, scrolling),
+// a binding's flag menus, the quick-line list and editor, the colour editor
+// stepping a colour and picking another table, and a full repaint after a
+// clear. RENDER_BENCH_SCREENS=1 prints the screen after every key of the
+// script.
 //
 // The program runs on the headless machine with a front end of this file:
 // its keys are terminal bytes that go through our key decoder, and each
@@ -63,19 +69,54 @@ enum Kind {
     K_HELP_PAGE,
     K_LIST,
     K_TYPED,
+    K_HELP_OPEN,   // F1 on the main menu
+    K_HELP_CLOSE,  // Esc on the help window
+    K_PROMPT_OPEN, // the Save prompt over the main menu
+    K_PROMPT_CLOSE,
+    K_BOX_OPEN,    // a refused Load: "Unable to open ..."
+    K_BOX_CLOSE,   // the box acknowledged, the prompt back
+    K_KEYS_OPEN,   // the key-binding list over the topic menu
+    K_KEYS_BAR,    // its bar moving within the view
+    K_KEYS_SCROLL, // Down past its last visible entry
+    K_PICKER_OPEN, // the keystroke picker
+    K_PICKER_MOVE, // Down: the picker's list scrolls by one
+    K_PICKER_JUMP, // Alt+letter: the diamond and the view jump
+    K_GRID_OPEN,   // the command lines' editor
+    K_GRID_TYPED,  // a character typed into a command line
+    K_GRID_SCROLL, // Up or Down past the first or last visible line
+    K_GRID_INSERT, // a character inserted into a long line (insert mode)
+    K_GRID_DELETE, // Del in a long line
+    K_CLOCK,       // the status clock's second
+    K_CURSOR,      // only the cursor moves: in the Save prompt, in the command lines
+    K_FLAGS_OPEN,  // a binding's flag menu or one of its value menus opening
+    K_FLAGS_CLOSE, // and closing
+    K_QUICK_OPEN,  // the quick-line list over the topic menu
+    K_QUICK_EDIT,  // a quick line's two-line editor opening
+    K_COLOR_STEP,  // a region's colour stepped on the change screen
+    K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
 };
 const char *const kind_names[KINDS] = {
-    "",           "main on title", "full repaint", "bar move",      "menu open",
-    "menu close", "help 1 line",  "help 1 page",  "list 1 line",  "typed char",
+    "",            "main on title", "full repaint", "bar move",     "menu open",
+    "menu close",  "help 1 line",   "help 1 page",  "list 1 line",  "typed char",
+    "help open",   "help close",    "prompt open",  "prompt close", "box open",
+    "box close",   "keys open",     "keys bar",     "keys scroll",  "picker open",
+    "picker move", "picker jump",   "grid open",    "grid typed",   "grid scroll",
+    "grid insert", "grid delete",   "clock tick",   "cursor move",  "flags open",
+    "flags close", "quick open",    "quick edit",   "colour step",  "colour table",
 };
 // The kinds whose CPU per key is the goal's: end to end, decode to write.
 const int cpu_kinds[] = {K_BAR, K_HELP_LINE, K_TYPED};
 
+const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_names[kind]; }
+
 // Terminal bytes of the keys the steps use (xterm).
-const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~",
-           F1[] = "\x1bOP", ESC[] = "\x1b", SPACE[] = " ";
+const char DOWN[] = "\x1b[B", UP[] = "\x1b[A", RIGHT[] = "\x1b[C", LEFT[] = "\x1b[D",
+           CTRL_RIGHT[] = "\x1b[1;5C", PGDN[] = "\x1b[6~", PGUP[] = "\x1b[5~", INS[] = "\x1b[2~",
+           DEL[] = "\x1b[3~", F1[] = "\x1bOP", F10[] = "\x1b[21~", ESC[] = "\x1b", SPACE[] = " ",
+           ENTER[] = "\r";
 const char REPAINT[] = ""; // no key: the terminal was cleared, draw it all
+const char TICK[] = "";    // no key: a second passes, the status clock moves
 
 struct Step {
     Kind kind;
@@ -86,7 +127,7 @@ struct Step {
 struct Sample {
     Kind kind;
     long bytes;       // our bytes, synchronized output included
-    int frames;       // frames we sent (each wrapped in 16 bytes of 2026h/l)
+    int frames;       // frames we sent wrapped in 16 bytes of 2026h/l (those that change cells)
     double cpu_ns;    // our CPU from the key's bytes to the frame written
     std::vector<uint8_t> memory; // the frame when the next key was awaited
     int cursor_row, cursor_col, cursor_on;
@@ -103,7 +144,7 @@ struct {
     RenderCaps caps;
     std::string out;
     FILE *file; // where the frames go
-    int frames; // frames sent since the step began
+    int frames; // frames wrapped in synchronized output since the step began
     double step_start_ns;
     long step_start_bytes;
 } run;
@@ -117,20 +158,38 @@ double cpu_now_ns(void)
 
 long file_size(FILE *f) { return (long)lseek(fileno(f), 0, SEEK_END); }
 
-// RENDER_BENCH_SHOW=<kind number> prints our bytes for the first key of
-// that kind, escaped, to see what a figure is made of.
-void show_bytes(const std::string &bytes)
+// RENDER_BENCH_SHOW=<kind name or number> prints our bytes for the first
+// key of that kind, then those of ncurses for the same frame, escaped, to
+// see what a figure is made of.
+int shown_kind(void)
 {
     static const char *want = std::getenv("RENDER_BENCH_SHOW");
+    if (!want)
+        return -1;
+    for (int k = 1; k < KINDS; k++)
+        if (!std::strcmp(want, kind_names[k]))
+            return k;
+    int k = std::atoi(want);
+    return k > 0 && k < KINDS ? k : -1;
+}
+
+void print_escaped(const char *who, const std::string &bytes)
+{
+    std::fprintf(stderr, "%s", who);
+    for (unsigned char c : bytes)
+        std::fprintf(stderr, c == 0x1b ? "\\e" : c < 0x20 ? "\\x%02x" : "%c", c);
+    std::fprintf(stderr, "\n");
+}
+
+void show_bytes(const std::string &bytes)
+{
     static int shown_step = -1;
-    if (!want || run.next == 0 || run.steps[run.next - 1].kind != std::atoi(want))
+    if (run.next == 0 || run.steps[run.next - 1].kind != shown_kind())
         return;
     if (shown_step >= 0 && shown_step != (int)run.next)
         return;
     shown_step = (int)run.next;
-    for (unsigned char c : bytes)
-        std::fprintf(stderr, c == 0x1b ? "\\e" : c < 0x20 ? "\\x%02x" : "%c", c);
-    std::fprintf(stderr, "\n");
+    print_escaped("ours:    ", bytes);
 }
 
 void write_out(void)
@@ -141,8 +200,10 @@ void write_out(void)
     show_bytes(run.out);
     if (write(fileno(run.file), run.out.data(), run.out.size()) < 0)
         std::perror("write");
+    for (size_t at = run.out.find("\x1b[?2026h"); at != std::string::npos;
+         at = run.out.find("\x1b[?2026h", at + 1))
+        run.frames++;
     run.out.clear();
-    run.frames++;
 }
 
 RenderFrame visible_frame(void)
@@ -155,6 +216,24 @@ void bench_present(void)
     RenderFrame f = visible_frame();
     render_frame(&run.shown, &run.caps, &f, &run.out);
     write_out();
+}
+
+// RENDER_BENCH_SCREENS=1 prints the text of the screen after every step,
+// to see that the key script reaches the screens it means to.
+void show_screen(const Sample &s)
+{
+    static const char *want = std::getenv("RENDER_BENCH_SCREENS");
+    if (!want || !*want)
+        return;
+    std::fprintf(stderr, "---- step %zu: %s\n", run.next - 1, kind_label(s.kind));
+    for (int r = 0; r < ROWS; r++) {
+        std::string line;
+        for (int c = 0; c < 80; c++) {
+            char utf8[4];
+            line.append(utf8, cp437_utf8(s.memory[r * 160 + c * 2], utf8));
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 void end_step(void)
@@ -170,6 +249,7 @@ void end_step(void)
     s.cursor_row = pc.cursor_row;
     s.cursor_col = pc.cursor_col;
     s.cursor_on = !(pc.cursor_start & 0x20) && pc.cursor_row < ROWS;
+    show_screen(s);
     run.samples.push_back(std::move(s));
 }
 
@@ -200,6 +280,10 @@ int bench_poll_input(int timeout_ms)
         run.frames = 0;
         run.step_start_bytes = file_size(run.file);
         run.step_start_ns = cpu_now_ns();
+        if (step.bytes == TICK) {
+            headless_advance_ms(1000);
+            return 0;
+        }
         if (!*step.bytes) {
             repaint_after_clear();
             continue;
@@ -220,6 +304,104 @@ void add(Kind kind, const char *bytes, int times = 1)
         run.steps.push_back({kind, bytes});
 }
 
+// One step per character of an ASCII text.
+void add_text(Kind kind, const char *text)
+{
+    static char ascii[128][2];
+    for (const char *c = text; *c; c++) {
+        char *one = ascii[*c & 0x7F];
+        one[0] = *c;
+        add(kind, one);
+    }
+}
+
+// Rows in view of the key-binding list, the keystroke picker and the
+// command lines on 25 rows. The picker opens with the binding's key on its
+// top row.
+const int KEYS_VISIBLE = 16, PICKER_VISIBLE = 13, GRID_VISIBLE = 10;
+
+// From the topic menu: the key-binding list, the keystroke picker and the
+// command lines of the first binding, the colour editor.
+void topic_steps(void)
+{
+    for (int i = 0; i < 4; i++) {
+        add(K_KEYS_OPEN, "k");
+        add(K_KEYS_BAR, DOWN, KEYS_VISIBLE - 1);
+        add(K_KEYS_SCROLL, DOWN, DEFAULT_BINDING_COUNT - KEYS_VISIBLE);
+        add(K_NONE, ESC);
+    }
+    add(K_NONE, "k");
+    add(K_NONE, "1"); // the operations menu of the first binding
+    add(K_NONE, "e"); // its entry editor
+    for (int i = 0; i < 3; i++) {
+        add(K_PICKER_OPEN, "k");
+        add(K_NONE, DOWN, PICKER_VISIBLE - 1);
+        add(K_PICKER_MOVE, DOWN, 30);
+        for (const char *jump : {"\x1bt", "\x1b" "d", "\x1bx", "\x1bm", "\x1bq"})
+            add(K_PICKER_JUMP, jump);
+        add(K_NONE, ESC);
+    }
+    for (int i = 0; i < 3; i++) {
+        add(K_GRID_OPEN, "c");
+        add_text(K_GRID_TYPED, "copy %file% a:\\backup /v /y && del %file% && echo done");
+        // Every line filled, so that a scroll moves text.
+        for (int line = 1; line < 40; line++) {
+            char text[40];
+            std::snprintf(text, sizeof text, "echo line %d of %s", line, line % 2 ? "*.cfg" : "*.bak");
+            add(K_NONE, DOWN); // to the start of the empty line below
+            add_text(K_NONE, text);
+        }
+        add(K_CURSOR, UP, GRID_VISIBLE - 1);
+        add(K_GRID_SCROLL, UP, 40 - GRID_VISIBLE);
+        add(K_NONE, INS);
+        add_text(K_GRID_INSERT, "rem ");
+        add(K_GRID_DELETE, DEL, 4);
+        add(K_NONE, INS);
+        add(K_CURSOR, DOWN, GRID_VISIBLE - 1);
+        add(K_GRID_SCROLL, DOWN, 40 - GRID_VISIBLE);
+        add(K_NONE, ESC); // abandons the lines
+    }
+    for (int i = 0; i < 3; i++) {
+        add(K_FLAGS_OPEN, "f");
+        for (const char *flag : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+            add(K_FLAGS_OPEN, flag);
+            add(K_FLAGS_CLOSE, ESC);
+        }
+        add(K_FLAGS_CLOSE, ESC);
+    }
+    add(K_NONE, ESC); // leaves the entry editor: nothing was changed
+    add(K_NONE, ESC); // leaves the list
+
+    // No quick lines by default: the first "q" opens the editor at once.
+    add(K_QUICK_EDIT, "q");
+    add_text(K_NONE, "A");
+    add(K_NONE, DOWN);
+    add_text(K_NONE, "dir /w /o:n");
+    add(K_NONE, F10);
+    for (int i = 0; i < 4; i++) {
+        add(K_QUICK_OPEN, "q");
+        add(K_NONE, ENTER); // the operations menu of the first quick line
+        add(K_QUICK_EDIT, "e");
+        add(K_NONE, ESC); // the list again
+        add(K_NONE, ESC);
+    }
+
+    add(K_NONE, "c"); // the colour editor's menu and sample
+    add(K_NONE, "c"); // Change colors
+    add(K_NONE, DOWN, 2); // region C, the directory's background
+    for (int i = 0; i < 2; i++) {
+        add(K_COLOR_STEP, CTRL_RIGHT, 8);
+        add(K_COLOR_STEP, RIGHT, 16);
+    }
+    add(K_NONE, ENTER);
+    for (int i = 0; i < 4; i++)
+        for (const char *table : {"b", "g", "c"}) {
+            add(K_NONE, "p");
+            add(K_COLOR_TABLE, table);
+        }
+    add(K_NONE, "n"); // caNcel changes
+}
+
 // The main menu session: title, main screen, repaint, bar, topic menu, help,
 // Save prompt, and Esc to leave.
 void main_session_steps(void)
@@ -227,6 +409,7 @@ void main_session_steps(void)
     add(K_MAIN, SPACE);
     for (int i = 0; i < 20; i++)
         add(K_REPAINT, REPAINT);
+    add(K_CLOCK, TICK, 70);
     for (int i = 0; i < 30; i++) {
         add(K_BAR, DOWN, 3);
         add(K_BAR, UP, 3);
@@ -236,24 +419,33 @@ void main_session_steps(void)
         add(K_MENU_CLOSE, ESC);
     }
     for (int i = 0; i < 10; i++) {
-        add(K_NONE, F1);
+        add(K_HELP_OPEN, F1);
         add(K_HELP_LINE, DOWN, 3);
         add(K_HELP_LINE, UP, 3);
         add(K_HELP_PAGE, PGDN);
         add(K_HELP_PAGE, PGUP);
-        add(K_NONE, ESC);
+        add(K_HELP_CLOSE, ESC);
     }
     for (int i = 0; i < 6; i++) {
-        add(K_NONE, "s");
-        for (const char *c = "bench0123456789abcdefgh"; *c; c++) {
-            static char one[64][2];
-            static int used;
-            one[used % 64][0] = *c;
-            add(K_TYPED, one[used++ % 64]);
-        }
+        add(K_PROMPT_OPEN, "s");
+        add_text(K_TYPED, "bench0123456789abcdefgh");
+        add(K_CURSOR, LEFT, 5);
+        add(K_PROMPT_CLOSE, ESC);
+    }
+    // A Load of a file that is not there: the box, then the prompt again.
+    for (int i = 0; i < 10; i++) {
+        add(K_NONE, "l");
+        add_text(K_NONE, "nofile");
+        add(K_BOX_OPEN, ENTER);
+        add(K_BOX_CLOSE, ENTER);
         add(K_NONE, ESC);
     }
-    add(K_NONE, ESC); // leaves: nothing was changed
+    add(K_NONE, "c"); // the topic menu
+    topic_steps();
+    add(K_NONE, ESC); // leaves the topic menu
+    add(K_NONE, ESC);  // the colours were changed: the exit question
+    add(K_NONE, DOWN); // "Ignore changes and exit"
+    add(K_NONE, ENTER);
 }
 
 // A long list (the bindings and quick lines are such lists) over the main
@@ -400,6 +592,7 @@ Measured run_curses(const std::vector<Sample> &samples)
 {
     Measured m;
     m.cpu_ns.resize(samples.size());
+    int shown = 0;
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
     for (int replay = 0; replay < CURSES_REPEATS; replay++) {
@@ -424,8 +617,16 @@ Measured run_curses(const std::vector<Sample> &samples)
             curses_frame(samples[i], &last, &cursor_on);
             std::fflush(out);
             m.cpu_ns[i].push_back(cpu_now_ns() - start);
-            if (replay == 0)
-                m.bytes.push_back(file_size(out) - before);
+            if (replay == 0) {
+                long after = file_size(out);
+                m.bytes.push_back(after - before);
+                if (samples[i].kind == shown_kind() && !shown) {
+                    std::string bytes((size_t)(after - before), '\0');
+                    if (pread(fileno(out), bytes.data(), bytes.size(), before) >= 0)
+                        print_escaped("ncurses: ", bytes);
+                    shown = 1;
+                }
+            }
         }
         endwin();
         delscreen(screen);
@@ -497,6 +698,9 @@ int main(int argc, char **argv)
     RenderCaps any_rep = run.caps;
     any_rep.repeat_wide = 1;
     Replayed ours_any_rep = run_ours_render_only(samples, any_rep, 1);
+    RenderCaps rgb = run.caps;
+    rgb.truecolor = 1;
+    Replayed ours_rgb = run_ours_render_only(samples, rgb, 1);
 
     std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a kind)\n");
     std::printf("%-13s %6s %10s %10s %10s %7s %12s %7s\n", "frame kind", "frames", "ours+sync",
@@ -522,11 +726,39 @@ int main(int argc, char **argv)
                     with_sync, without, (double)curses / n, ratio, (double)any / n,
                     (double)any / curses);
     }
-    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame);\n"
+    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame\n"
+                "that changes cells; a frame that only moves the cursor has none); ours: without.\n"
                 "ratio = ours+sync / ncurses. REP repeats ASCII only, as tmux does; \"ours REP-any\"\n"
                 "(with sync) is a terminal that showed at start-up that it repeats any character.\n"
-                "Fewer bytes than ncurses on every kind: %s\n\n",
+                "Fewer bytes than ncurses on every kind: %s\n",
                 all_fewer ? "yes" : "NO");
+
+    // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux) draws
+    // the exact VGA palette, which ncurses' 16 colours do not: other
+    // screens, so only the count, to know what the exact colours cost.
+    int rgb_above = 0, kinds = 0;
+    double rgb_worst = 0;
+    const char *worst_kind = "";
+    for (int k = 1; k < KINDS; k++) {
+        long rgb_bytes = 0, curses = 0;
+        for (size_t i = 0; i < samples.size(); i++)
+            if (samples[i].kind == k) {
+                rgb_bytes += ours_rgb.bytes[i];
+                curses += theirs.bytes[i];
+            }
+        if (curses == 0)
+            continue;
+        kinds++;
+        double ratio = (double)rgb_bytes / curses;
+        rgb_above += ratio > 1.0;
+        if (ratio > rgb_worst) {
+            rgb_worst = ratio;
+            worst_kind = kind_names[k];
+        }
+    }
+    std::printf("With 24-bit colour (the exact VGA palette, with sync): %d of %d kinds above ncurses'\n"
+                "16 colours, the most %s at %.2f.\n\n",
+                rgb_above, kinds, worst_kind, rgb_worst);
 
     // What no writer can save on a full repaint where only ASCII repeats:
     // every cell with a multi-byte glyph goes out as its whole UTF-8 form.
@@ -573,7 +805,8 @@ int main(int argc, char **argv)
         "  Without REP or with 24-bit colour our bytes differ; the Linux console is not measured.\n"
         "- ncurses draws only the frame shown when the next key is awaited; ours sends every\n"
         "  frame the program presents on the way (all counted above).\n"
-        "- The virtual clock stands still: the status clock's once-a-second frame is not here.\n"
+        "- The virtual clock moves only where the script says so (\"clock tick\"): the\n"
+        "  status clock's frame is counted on the main menu alone.\n"
         "- Output goes to a file: no terminal parses it, no network carries it; CPU is this\n"
         "  process's time, one core, and varies with the machine's other load.\n");
     return 0;

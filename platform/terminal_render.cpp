@@ -118,8 +118,11 @@ static uint32_t wanted(const Pass *p, int row, int col)
 // ---- cursor moves ----------------------------------------------------------
 
 // Bytes a move within the row from column `from` to column `to` costs.
+// One column back is a backspace.
 static int column_move_cost(int from, int to)
 {
+    if (to == from - 1)
+        return 1;
     int relative = (to > from ? to - from : from - to);
     int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
     int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
@@ -129,6 +132,10 @@ static int column_move_cost(int from, int to)
 static void move_within_row(Pass *p, int col)
 {
     int from = p->st->cur_col;
+    if (col == from - 1) {
+        p->out->push_back('\b');
+        return;
+    }
     int relative = col > from ? col - from : from - col;
     int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
     int abs_cost = 3 + (col == 0 ? 0 : digits(col + 1));
@@ -138,8 +145,38 @@ static void move_within_row(Pass *p, int col)
         put_csi_count(p->out, relative, col > from ? 'C' : 'D');
 }
 
-// A full cursor move only when the row changes; within the row the shorter
-// of a relative and an absolute column move; nothing when already there.
+// Bytes a move to another row costs that keeps the column: the shorter of
+// a relative move (up or down) and an absolute one to the row (VPA).
+static int row_move_cost(int from, int to)
+{
+    int relative = to > from ? to - from : from - to;
+    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
+    int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
+    return rel_cost < abs_cost ? rel_cost : abs_cost;
+}
+
+static void move_to_row(Pass *p, int row)
+{
+    int from = p->st->cur_row;
+    int relative = row > from ? row - from : from - row;
+    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
+    int abs_cost = 3 + (row == 0 ? 0 : digits(row + 1));
+    if (abs_cost <= rel_cost)
+        put_csi_count(p->out, row + 1, 'd');
+    else
+        put_csi_count(p->out, relative, row > from ? 'B' : 'A');
+}
+
+// Bytes of the full cursor move (CUP) to row and col.
+static int full_move_cost(int row, int col)
+{
+    return 3 + (row != 0 || col != 0 ? digits(row + 1) : 0) + (col != 0 ? 1 + digits(col + 1) : 0);
+}
+
+// Within the row the shorter of a relative and an absolute column move;
+// to another row a full move, or a row move and a column move where the
+// two together are shorter (a column of cells drawn downwards, as a
+// narrow list scrolling); nothing when already there.
 static void move_to(Pass *p, int row, int col)
 {
     RenderState *st = p->st;
@@ -147,6 +184,14 @@ static void move_to(Pass *p, int row, int col)
         return;
     if (st->cur_row == row && st->cur_col >= 0) {
         move_within_row(p, col);
+    } else if (st->cur_row >= 0 && st->cur_col >= 0 &&
+               row_move_cost(st->cur_row, row) +
+                       (col == st->cur_col ? 0 : column_move_cost(st->cur_col, col)) <
+                   full_move_cost(row, col)) {
+        move_to_row(p, row);
+        st->cur_row = row;
+        if (col != st->cur_col)
+            move_within_row(p, col);
     } else {
         p->out->append("\x1b[");
         if (row != 0 || col != 0)
@@ -350,11 +395,46 @@ static int gap_is_cheaper(Pass *p, int row, int to)
     return bytes < column_move_cost(st->cur_col, to);
 }
 
-static void draw_row(Pass *p, int row)
+// The order in which a frame's cells may be drawn style by style: the
+// styles in the order they first appear, a blank counted by its background
+// alone and drawn in the pass of the first style with that background.
+constexpr int MAX_STYLE_PASSES = 16;
+
+struct StyleOrder {
+    uint32_t style[MAX_STYLE_PASSES]; // a blank's: BLANK_CLASS | background
+    int count;
+    int blank_pass[8]; // by background: the pass that draws its blanks
+};
+
+constexpr uint32_t BLANK_CLASS = 0x10000;
+
+static uint32_t style_class(uint32_t key)
+{
+    return key_is_blank(key) ? BLANK_CLASS | (key_style(key) & ST_BG) : key_style(key);
+}
+
+// The pass that draws the key, -1 when not known.
+static int pass_of(const StyleOrder *order, uint32_t key)
+{
+    if (key_is_blank(key))
+        return order->blank_pass[(key_style(key) & ST_BG) >> 4];
+    for (int i = 0; i < order->count; i++)
+        if (order->style[i] == key_style(key))
+            return i;
+    return -1;
+}
+
+// Draws the changed cells of the row; with an order, only those of its
+// pass `pass`.
+static void draw_row(Pass *p, int row, const StyleOrder *order = nullptr, int pass = 0)
 {
     int col = next_change(p, row, 0);
     while (col < RENDER_COLS) {
         uint32_t key = wanted(p, row, col);
+        if (order && pass_of(order, key) != pass) {
+            col = next_change(p, row, col + 1);
+            continue;
+        }
         if (!(key_is_blank(key) && try_erase(p, row, col, key))) {
             if (gap_is_cheaper(p, row, col))
                 for (int c = p->st->cur_col; c < col; c++)
@@ -379,18 +459,111 @@ static int row_unchanged(const Pass *p, int row)
            std::memcmp(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]) == 0;
 }
 
-static void draw_rows(Pass *p)
+static void begin_rows(Pass *p)
 {
     RenderState *st = p->st;
     if (st->drawn_mono != p->frame->mono)
         std::memset(st->row_known, 0, sizeof st->row_known);
     st->drawn_mono = p->frame->mono;
+}
+
+static void row_drawn(Pass *p, int row)
+{
+    std::memcpy(p->st->drawn_from[row], frame_row(p, row), sizeof p->st->drawn_from[row]);
+    p->st->row_known[row] = 1;
+}
+
+static void draw_rows(Pass *p)
+{
+    begin_rows(p);
     for (int row = 0; row < p->frame->rows; row++) {
         if (row_unchanged(p, row))
             continue;
         draw_row(p, row);
-        std::memcpy(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]);
-        st->row_known[row] = 1;
+        row_drawn(p, row);
+    }
+}
+
+// The styles of the changed cells, in order; 0 when drawing them style by
+// style is not worth trying: when the SGRs it spares (a change of style
+// between cells drawn one after the other, but one per style) are not
+// likely to pay for the moves it adds (one for every change of style
+// within a row), or when there are more styles than passes.
+static int style_order(const Pass *p, StyleOrder *order)
+{
+    order->count = 0;
+    int switches = 0, in_rows = 0;
+    uint32_t last = RENDER_UNKNOWN;
+    for (int row = 0; row < p->frame->rows; row++) {
+        if (row_unchanged(p, row))
+            continue;
+        int row_start = 1;
+        for (int col = next_change(p, row, 0); col < RENDER_COLS; col = next_change(p, row, col + 1)) {
+            uint32_t c = style_class(wanted(p, row, col));
+            if (c != last) {
+                switches += last != RENDER_UNKNOWN;
+                in_rows += !row_start;
+                last = c;
+            }
+            row_start = 0;
+            int i = 0;
+            while (i < order->count && order->style[i] != c)
+                i++;
+            if (i == MAX_STYLE_PASSES)
+                return 0;
+            if (i == order->count)
+                order->style[order->count++] = c;
+        }
+    }
+    for (int bg = 0; bg < 8; bg++) {
+        order->blank_pass[bg] = -1;
+        for (int i = 0; i < order->count && order->blank_pass[bg] < 0; i++)
+            if ((order->style[i] & ST_BG) == (uint32_t)bg << 4)
+                order->blank_pass[bg] = i;
+    }
+    // A change of style costs about 6 bytes in 16 colours and 30 in 24-bit
+    // colour, a move about 6. Trying costs time: only for a clear gain.
+    int sgr_cost = p->caps->truecolor ? 30 : 6;
+    return (switches + 1 - order->count) * sgr_cost > in_rows * 6 + 18;
+}
+
+static void draw_rows_by_style(Pass *p, const StyleOrder *order)
+{
+    begin_rows(p);
+    static uint8_t changed[RENDER_ROWS];
+    for (int row = 0; row < p->frame->rows; row++)
+        changed[row] = !row_unchanged(p, row);
+    for (int pass = 0; pass < order->count; pass++)
+        for (int row = 0; row < p->frame->rows; row++)
+            if (changed[row])
+                draw_row(p, row, order, pass);
+    for (int row = 0; row < p->frame->rows; row++)
+        if (changed[row])
+            row_drawn(p, row);
+}
+
+// Draws the changed cells row by row, or style by style where that sends
+// fewer bytes: a window with a shadow changes style four times a row
+// (frame, text, frame, shadow), which costs most where a colour is 24 bits.
+static void draw_cells(Pass *p)
+{
+    StyleOrder order;
+    if (!style_order(p, &order)) {
+        draw_rows(p);
+        return;
+    }
+    static RenderState by_style; // the terminal as the other order leaves it
+    static std::string by_style_out;
+    by_style = *p->st;
+    by_style_out.clear();
+    Pass q = {&by_style, p->caps, p->frame, &by_style_out, p->keys};
+    draw_rows_by_style(&q, &order);
+    size_t start = p->out->size();
+    draw_rows(p);
+    if (by_style_out.size() < p->out->size() - start) {
+        p->out->resize(start);
+        p->out->append(by_style_out);
+        *p->st = by_style;
     }
 }
 
@@ -587,7 +760,7 @@ static int move_rows(Pass *p, RowKeys *k)
 static void draw_frame_cells(Pass *p)
 {
     if (p->frame->rows < 2) {
-        draw_rows(p);
+        draw_cells(p);
         return;
     }
     // Kept between frames: 16 KiB each, and the bytes' room is reused.
@@ -599,7 +772,7 @@ static void draw_frame_cells(Pass *p)
     for (int row = 0; row < p->frame->rows && changed < 2; row++)
         changed += !row_unchanged(p, row);
     if (changed < 2) {
-        draw_rows(p);
+        draw_cells(p);
         return;
     }
     hash_rows(p, &keys);
@@ -608,10 +781,12 @@ static void draw_frame_cells(Pass *p)
     moved.clear();
     Pass q = {&trial, p->caps, p->frame, &moved, keys.key};
     if (!move_rows(&q, &keys)) {
-        draw_rows(p);
+        draw_cells(p);
         return;
     }
-    draw_rows(&q);
+    draw_cells(&q);
+    // Without the moves, row by row only: the rows left to draw there are
+    // many, and a second order costs time that it has not been seen to repay.
     size_t start = p->out->size();
     draw_rows(p);
     if (moved.size() < p->out->size() - start) {
@@ -666,11 +841,14 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
         st->rows = frame->rows;
     }
     draw_frame_cells(&p);
+    int drawn = out->size() != body;
     place_cursor(&p);
     if (out->size() == body)
         out->resize(start);
-    else if (caps->sync_output)
+    else if (caps->sync_output && drawn)
         out->append("\x1b[?2026l");
+    else if (caps->sync_output)
+        out->erase(start, body - start); // only the cursor moved: nothing to show half done
 }
 
 // ---- guard -------------------------------------------------------------------
@@ -721,6 +899,7 @@ int render_guard(std::string *out)
     while (i < s.size()) {
         unsigned char b = (unsigned char)s[i];
         size_t len = b == 0x1B ? sequence_length(s, i)
+                     : b == '\b' ? 1
                      : (b < 0x20 || b == 0x7F) ? 0 : utf8_length(s, i);
         if (len == 0) {
             s[i] = '?';

@@ -54,13 +54,17 @@ constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;
 void render_invalidate(RenderState *st);
 
 // Appends to out what brings the terminal from st to frame, and updates st.
-// Appends nothing when the terminal already shows the frame.
+// Appends nothing when the terminal already shows the frame. A frame that
+// changes cells is wrapped in synchronized output where the terminal has
+// it; one that only moves or switches the cursor is not.
 void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *frame,
                   std::string *out);
 
 // The last line of defence against injected terminal controls: every byte
-// below 0x20, 0x7F and every UTF-8 encoded C1 control that is not part of a
-// well-formed escape sequence is replaced by '?'. Returns the number replaced.
+// below 0x20 but the backspace (a cursor move one column left, as harmless
+// as the escape sequences that move the cursor), 0x7F and every UTF-8
+// encoded C1 control that is not part of a well-formed escape sequence is
+// replaced by '?'. Returns the number replaced.
 int render_guard(std::string *out);
 
 // The cell key (glyph and the style it is drawn in) that the renderer uses

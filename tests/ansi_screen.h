@@ -143,6 +143,10 @@ inline void ansi_csi(AnsiScreen *s, char priv, const int *p, int n, char inter, 
     switch (final) {
     case 'H': s->row = a - 1; s->col = (n > 1 && p[1] > 0 ? p[1] : 1) - 1; break;
     case 'G': s->col = a - 1; break;
+    case 'd': s->row = a - 1; break;
+    // Up and down stop at the scroll region's margins when they start inside it.
+    case 'A': s->row = s->row >= s->top && s->row - a < s->top ? s->top : s->row - a; break;
+    case 'B': s->row = s->row <= s->bottom && s->row + a > s->bottom ? s->bottom : s->row + a; break;
     case 'C': s->col += a; break;
     case 'D': s->col -= a; break;
     case 'X': ansi_erase(s, s->row, s->col, s->col + a); break;
@@ -205,6 +209,11 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
             if (j >= n) { s->error = "cut sequence"; break; }
             ansi_csi(s, priv, p, np < 16 ? np : 16, inter, bytes[j]);
             i = j + 1;
+        } else if (b == '\b') {
+            s->wrap_pending = 0;
+            if (s->col > 0)
+                s->col--;
+            i++;
         } else if (b < 0x20 || b == 0x7F) {
             s->error = "raw control byte " + std::to_string(b);
         } else {

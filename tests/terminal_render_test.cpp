@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -82,7 +83,11 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         {"adjacent cells", {{5, 10}, {5, 11}, {-1}}, "\x1b[6;11HAB"},
         {"jump right", {{5, 10}, {5, 20}, {-1}}, "\x1b[6;11HA\x1b[9CB"},
         {"short jump", {{5, 10}, {5, 12}, {-1}}, "\x1b[6;11HA.B"},
-        {"new row", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[7;11HB"},
+        {"next row, column before", {{5, 10}, {6, 10}, {-1}}, "\x1b[6;11HA\x1b[B\bB"},
+        {"next row, same column", {{5, 10}, {6, 11}, {-1}}, "\x1b[6;11HA\x1b[BB"},
+        {"next row, far column", {{5, 10}, {6, 40}, {-1}}, "\x1b[6;11HA\x1b[7;41HB"},
+        {"far row, column before", {{5, 10}, {15, 10}, {-1}}, "\x1b[6;11HA\x1b[16d\bB"},
+        {"far row, far column", {{5, 10}, {15, 30}, {-1}}, "\x1b[6;11HA\x1b[16;31HB"},
         {"after last column", {{5, 79}, {6, 0}, {-1}}, "\x1b[6;80HA\x1b[7HB"},
         {"long jump", {{5, 1}, {5, 78}, {-1}}, "\x1b[6;2HA\x1b[79GB"},
     };
@@ -91,6 +96,69 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         for (int i = 0; i < 3 && c.cells[i][0] >= 0; i++)
             s.set(c.cells[i][0], c.cells[i][1], (uint8_t)('A' + i), 0x07);
         EXPECT_EQ(s.render(), c.expected) << c.name;
+    }
+}
+
+// A narrow list scrolling by one beside other windows: each row's change
+// is a cell or two in the same columns, reached by moving down a row.
+TEST(RenderDiff, NarrowColumnIsDrawnWithRowMoves)
+{
+    Screen s(25);
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++)
+            s.set(r, c, (uint8_t)('a' + (r * 7 + c) % 26), 0x17);
+    for (int first = 0; first < 4; first++) {
+        for (int r = 5; r < 18; r++) {
+            s.set(r, 30, 0xB3, 0x70);
+            s.set(r, 33, (uint8_t)('!' + first + r), r == 17 ? 0x4F : 0x70);
+            s.set(r, 34, ' ', 0x70);
+            s.set(r, 40, 0xB3, 0x70);
+        }
+        s.frame.cursor_row = 5;
+        s.frame.cursor_col = 34;
+        std::string out = s.render();
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        ASSERT_EQ(first_difference(term, s), "") << "scrolled " << first;
+        if (first > 0) {
+            // The cursor was left on the list's top row: no full move at
+            // all, and an absolute row move (VPA) takes it back up.
+            EXPECT_EQ(std::count(out.begin(), out.end(), 'H'), 0) << ::testing::PrintToString(out);
+            EXPECT_EQ(out.substr(out.size() - 4), "\x1b[6d");
+        }
+    }
+}
+
+// A window with a shadow opening: frame, text, frame and shadow on every
+// row. In 24-bit colour a style costs up to 36 bytes, so the cells go out
+// style by style, each style set once, with moves between them.
+TEST(RenderSgr, WindowWithShadowIsDrawnStyleByStyle)
+{
+    for (int truecolor : {1, 0}) {
+        Screen s(25);
+        s.caps.truecolor = truecolor;
+        AnsiScreen term;
+        ansi_init(&term, 25, 100);
+        ASSERT_TRUE(ansi_feed(&term, s.render()));
+        for (int r = 4; r < 18; r++) {
+            s.set(r, 10, 0xB3, 0x4F);
+            for (int c = 11; c < 39; c++)
+                s.set(r, c, (uint8_t)('a' + (r + c) % 26), 0x70);
+            s.set(r, 39, 0xB3, 0x4F);
+            s.set(r, 40, 0xFA, 0x08);
+            s.set(r, 41, 0xFA, 0x08);
+        }
+        std::string out = s.render();
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        EXPECT_EQ(first_difference(term, s), "") << "truecolor " << truecolor;
+        size_t sgrs = 0;
+        for (size_t at = out.find("m"); at != std::string::npos; at = out.find("m", at + 1))
+            sgrs += out.rfind("\x1b[", at) != std::string::npos &&
+                    out.find_first_not_of("0123456789;", out.rfind("\x1b[", at) + 2) == at;
+        if (truecolor) {
+            EXPECT_EQ(sgrs, 3u) << "one SGR per style: " << ::testing::PrintToString(out);
+        }
     }
 }
 
@@ -178,6 +246,41 @@ TEST(RenderCursor, FollowsTheMachineCursor)
     s.frame.cursor_row = 3;
     s.frame.cursor_start = 0x26;
     EXPECT_EQ(s.render(), "") << "switched off through the shape";
+
+    // Cursor keys in a text field: only the cursor moves, and a frame with
+    // nothing but a cursor move needs no synchronized output around it.
+    Screen field = painted();
+    field.caps.sync_output = 1;
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, Screen(25).render()));
+    struct Step {
+        int row, col;     // the cursor
+        char typed;       // a cell typed at (row, col - 1), or 0
+        const char *sent; // what the frame must be
+    } steps[] = {
+        {5, 20, 'x', "\x1b[?2026h\x1b[6;20Hx\x1b[3 q\x1b[?25h\x1b[?2026l"},
+        {5, 19, 0, "\b"},
+        {5, 15, 0, "\x1b[4D"},
+        {6, 15, 0, "\x1b[B"},
+        {6, 16, 'y', "\x1b[?2026hy\x1b[?2026l"},
+        {30, 0, 0, "\x1b[?25l"},
+    };
+    for (const Step &st : steps) {
+        if (st.typed)
+            field.set(st.row, st.col - 1, (uint8_t)st.typed, 0x07);
+        field.frame.cursor_row = st.row;
+        field.frame.cursor_col = st.col;
+        std::string out = field.render();
+        EXPECT_EQ(out, st.sent) << "cursor to " << st.row << "," << st.col;
+        ASSERT_TRUE(ansi_feed(&term, out)) << term.error;
+        ASSERT_EQ(first_difference(term, field), "");
+        EXPECT_EQ(term.sync_depth, 0);
+        if (st.row < 25) {
+            EXPECT_EQ(term.row * 100 + term.col, st.row * 100 + st.col);
+        }
+        EXPECT_EQ(term.cursor_visible, st.row < 25);
+    }
 
     Screen console = painted();
     console.caps.console_cursor = 1;
@@ -423,6 +526,7 @@ TEST(RenderGuard, OnlyOurOwnSequencesPass)
         {"\x9b", "?"},
         {"\xc3\xa9\xe2\x99\xa6", "\xc3\xa9\xe2\x99\xa6"},
         {"\xe2\x99", "??"},
+        {"ab\bc", "ab\bc"}, // a backspace moves the cursor, no more than CSI D does
     };
     for (const auto &c : cases) {
         std::string s = c.in;
