@@ -18,7 +18,9 @@
 // next key is kept, and the same frames are then drawn by ncurses
 // (TERM=xterm-256color, its own row hashing and scrolling, output to a
 // file) the way a careful curses program does it: only the changed cells
-// are put, then one doupdate.
+// are put, then one doupdate. With 24-bit colour both sides draw the VGA
+// palette: ncurses through a description of xterm-256color whose colours
+// are RGB, compiled with tic for the run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -543,15 +545,64 @@ void run_program(int list_visible)
 
 // ---- ncurses: the same frames ----------------------------------------------------
 
-void curses_colours(void)
+// ncurses' colour pairs for the 16 x 8 PC attributes: the terminal's 16
+// colours, or with `exact` the VGA palette as 24-bit colours (what our
+// writer draws where the terminal announces 24-bit colour).
+void curses_colours(int exact)
 {
     static const short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                           COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    static const int vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     start_color();
     for (int fg = 0; fg < 16; fg++)
-        for (int bg = 0; bg < 8; bg++)
-            init_pair((short)(1 + fg * 8 + bg), (short)(pc_to_curses[fg & 7] + (fg & 8)),
-                      pc_to_curses[bg]);
+        for (int bg = 0; bg < 8; bg++) {
+            int pair = 1 + fg * 8 + bg;
+            if (exact)
+                init_extended_pair(pair, vga[fg], vga[bg]);
+            else
+                init_pair((short)pair, (short)(pc_to_curses[fg & 7] + (fg & 8)), pc_to_curses[bg]);
+        }
+}
+
+// A terminal description for ncurses with 24-bit colour: xterm-256color
+// with every colour number taken as RGB and sent in the same form as ours
+// (38;2;r;g;b), compiled by tic into a private directory. Null when tic
+// is missing or fails.
+const char *direct_colour_terminal(void)
+{
+    static char dir[] = "/tmp/render-bench-XXXXXX";
+    if (!mkdtemp(dir))
+        return nullptr;
+    std::string source = std::string(dir) + "/direct.src";
+    FILE *f = std::fopen(source.c_str(), "w");
+    if (!f)
+        return nullptr;
+    std::fputs("xterm-bench-direct|xterm with 24-bit colour for the render bench,\n"
+               "\tcolors#0x1000000, pairs#0x10000, RGB,\n"
+               "\tsetaf=\\E[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+               "\tsetab=\\E[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm,\n"
+               "\tuse=xterm-256color,\n",
+               f);
+    std::fclose(f);
+    std::string command = "tic -x -o " + std::string(dir) + " " + source + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return nullptr;
+    setenv("TERMINFO", dir, 1);
+    return "xterm-bench-direct";
+}
+
+// The private directory goes once ncurses has read its description.
+void remove_direct_colour_terminal(void)
+{
+    const char *dir = std::getenv("TERMINFO");
+    if (!dir || std::strncmp(dir, "/tmp/render-bench-", 18) != 0)
+        return;
+    std::string command = "rm -rf " + std::string(dir);
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir);
+    unsetenv("TERMINFO");
 }
 
 void curses_cell(int r, int c, uint8_t ch, uint8_t attr)
@@ -588,22 +639,22 @@ struct Measured {
     std::vector<std::vector<double>> cpu_ns; // per sample, one per replay
 };
 
-Measured run_curses(const std::vector<Sample> &samples)
+Measured run_curses(const std::vector<Sample> &samples, const char *term, int exact, int replays)
 {
     Measured m;
     m.cpu_ns.resize(samples.size());
     int shown = 0;
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
-    for (int replay = 0; replay < CURSES_REPEATS; replay++) {
+    for (int replay = 0; replay < replays; replay++) {
         FILE *out = std::tmpfile();
         FILE *in = std::fopen("/dev/null", "r");
-        SCREEN *screen = newterm("xterm-256color", out, in);
+        SCREEN *screen = newterm(term, out, in);
         if (!screen) {
-            std::fprintf(stderr, "ncurses: no xterm-256color terminal description\n");
+            std::fprintf(stderr, "ncurses: no %s terminal description\n", term);
             std::exit(1);
         }
-        curses_colours();
+        curses_colours(exact);
         curs_set(0);
         int cursor_on = 0;
         std::vector<uint8_t> last(ROWS * 160, 0);
@@ -623,7 +674,7 @@ Measured run_curses(const std::vector<Sample> &samples)
                 if (samples[i].kind == shown_kind() && !shown) {
                     std::string bytes((size_t)(after - before), '\0');
                     if (pread(fileno(out), bytes.data(), bytes.size(), before) >= 0)
-                        print_escaped("ncurses: ", bytes);
+                        print_escaped(exact ? "ncurses 24-bit: " : "ncurses: ", bytes);
                     shown = 1;
                 }
             }
@@ -693,7 +744,7 @@ int main(int argc, char **argv)
     int list_visible = argc > 1 ? std::atoi(argv[1]) : ROWS - 6;
     run_program(list_visible);
     const std::vector<Sample> &samples = run.samples;
-    Measured theirs = run_curses(samples);
+    Measured theirs = run_curses(samples, "xterm-256color", 0, CURSES_REPEATS);
     Replayed ours_render = run_ours_render_only(samples, run.caps, CURSES_REPEATS);
     RenderCaps any_rep = run.caps;
     any_rep.repeat_wide = 1;
@@ -733,32 +784,55 @@ int main(int argc, char **argv)
                 "Fewer bytes than ncurses on every kind: %s\n",
                 all_fewer ? "yes" : "NO");
 
-    // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux) draws
-    // the exact VGA palette, which ncurses' 16 colours do not: other
-    // screens, so only the count, to know what the exact colours cost.
-    int rgb_above = 0, kinds = 0;
+    // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux): our
+    // writer then draws the exact VGA palette. Like with like is ncurses
+    // drawing the same palette as 24-bit colours; against its 16 colours
+    // only the count is given, since those are other screens.
+    const char *direct = direct_colour_terminal();
+    Measured theirs_rgb;
+    if (direct) {
+        theirs_rgb = run_curses(samples, direct, 1, 1);
+        remove_direct_colour_terminal();
+    }
+    int rgb_above = 0, rgb_above_16 = 0, kinds = 0;
     double rgb_worst = 0;
     const char *worst_kind = "";
+    std::printf("With 24-bit colour (the exact VGA palette), bytes per frame:\n");
+    std::printf("%-13s %10s %10s %7s\n", "frame kind", "ours+sync", "ncurses", "ratio");
     for (int k = 1; k < KINDS; k++) {
-        long rgb_bytes = 0, curses = 0;
+        long rgb_bytes = 0, curses = 0, curses_rgb = 0;
+        int n = 0;
         for (size_t i = 0; i < samples.size(); i++)
             if (samples[i].kind == k) {
                 rgb_bytes += ours_rgb.bytes[i];
                 curses += theirs.bytes[i];
+                if (direct)
+                    curses_rgb += theirs_rgb.bytes[i];
+                n++;
             }
-        if (curses == 0)
+        if (n == 0)
             continue;
         kinds++;
-        double ratio = (double)rgb_bytes / curses;
-        rgb_above += ratio > 1.0;
+        rgb_above_16 += rgb_bytes > curses;
+        if (!direct)
+            continue;
+        double ratio = (double)rgb_bytes / (double)curses_rgb;
+        std::printf("%-13s %10.1f %10.1f %7.2f\n", kind_names[k], (double)rgb_bytes / n,
+                    (double)curses_rgb / n, ratio);
+        rgb_above += ratio >= 1.0;
         if (ratio > rgb_worst) {
             rgb_worst = ratio;
             worst_kind = kind_names[k];
         }
     }
-    std::printf("With 24-bit colour (the exact VGA palette, with sync): %d of %d kinds above ncurses'\n"
-                "16 colours, the most %s at %.2f.\n\n",
-                rgb_above, kinds, worst_kind, rgb_worst);
+    if (direct)
+        std::printf("ncurses with the same 24-bit colours (38;2;r;g;b, as ours): %d of %d kinds\n"
+                    "at or above it, the most %s at %.2f. ",
+                    rgb_above, kinds, worst_kind, rgb_worst);
+    else
+        std::printf("(no 24-bit terminal description for ncurses: tic failed) ");
+    std::printf("Against ncurses' 16 colours, which are\nnot the same screens: %d of %d kinds above.\n\n",
+                rgb_above_16, kinds);
 
     // What no writer can save on a full repaint where only ASCII repeats:
     // every cell with a multi-byte glyph goes out as its whole UTF-8 form.
@@ -802,7 +876,8 @@ int main(int argc, char **argv)
         "  decoding behind it: compare it with \"ours render\", the same work on the same frames.\n"
         "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep;\n"
         "  no synchronized output); ours assumes a terminal that has synchronized output and REP.\n"
-        "  Without REP or with 24-bit colour our bytes differ; the Linux console is not measured.\n"
+        "  Without REP our bytes differ; the Linux console is not measured. The 24-bit table\n"
+        "  is one replay of each side, bytes only.\n"
         "- ncurses draws only the frame shown when the next key is awaited; ours sends every\n"
         "  frame the program presents on the way (all counted above).\n"
         "- The virtual clock moves only where the script says so (\"clock tick\"): the\n"
