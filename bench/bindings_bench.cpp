@@ -1,7 +1,10 @@
 // The key-binding list editor on large lists: one pass (list shown, last
 // entry chosen, its entry editor opened and left, list left) at 1,000,
 // 10,000 and 30,000 bindings on the headless machine. A pass walks the list
-// a few times, so its cost per binding should stay flat.
+// a few times, so its cost per binding should stay flat while the list
+// fits the processor's caches. Beside it, one bare walk of the list per
+// binding: where that grows too, the list has outgrown the caches and each
+// node is a trip to memory, which no change to the editor removes.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -50,6 +53,15 @@ void build_list(int count)
     free_binding(model);
 }
 
+// One walk of the list reading each node's keystroke, as a pass's walks do.
+long walk_list(void)
+{
+    long sum = 0;
+    for (const KeyBinding *b = config.bindings; b; b = b->next)
+        sum += b->keystroke;
+    return sum;
+}
+
 double cpu_seconds(void)
 {
     timespec now;
@@ -72,7 +84,7 @@ int main()
     const int sizes[] = {1000, 10000, 30000};
     double cost[3];
     std::printf("processor time (user + system), best of 7 passes\n");
-    std::printf("%9s %10s %12s\n", "bindings", "pass ms", "pass us/bnd");
+    std::printf("%9s %10s %12s %12s\n", "bindings", "pass ms", "pass us/bnd", "walk ns/bnd");
     for (int i = 0; i < 3; i++) {
         build_list(sizes[i]);
         double best = 1e9;
@@ -85,7 +97,15 @@ int main()
         if (config.binding_count != sizes[i] || headless_script_left())
             failures++;
         cost[i] = best / sizes[i] * 1e6;
-        std::printf("%9d %10.3f %12.4f\n", sizes[i], best * 1e3, cost[i]);
+        double walk = 1e9;
+        volatile long sink = 0;
+        for (int run = 0; run < 7; run++) {
+            double start = cpu_seconds();
+            sink = sink + walk_list();
+            walk = std::min(walk, cpu_seconds() - start);
+        }
+        std::printf("%9d %10.3f %12.4f %12.1f\n", sizes[i], best * 1e3, cost[i],
+                    walk / sizes[i] * 1e9);
     }
     free_lists();
     double spread = *std::max_element(cost, cost + 3) / *std::min_element(cost, cost + 3);
