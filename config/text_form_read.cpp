@@ -444,6 +444,7 @@ int read_binding(void)
         return 0;
     long line = reader.line;
     memset(&draft, 0, offsetof(BindingDraft, label));
+    draft.match[0] = 0; // a binding without its match line has an empty one
     draft.line = line;
     draft.label_size = reader.word_size;
     memcpy(draft.label, reader.word, reader.word_size + 1);

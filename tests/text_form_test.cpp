@@ -325,6 +325,7 @@ TEST_F(TextForm, HandWrittenTextReads)
     swap("    key \"Ctrl SPACE\"\n", "key 0x11E\n\n# a comment line\n");
     swap("    flags 0\n", "flags pause=never display_data=New-Data 0x80000000\n");
     swap("    match \"\"\n", "");
+    swap("    match \"*.*\"\n    command \"del ", "    command \"del "); // after one with a match
     swap("override \"cls\" display_data=re-sort-and-format\n", "");
     swap("sort-label 3 \"Size-name\"", "sort-label 03 \"\\x53\\t\\\\\\\"\"");
     std::string crlf;
@@ -338,6 +339,11 @@ TEST_F(TextForm, HandWrittenTextReads)
     EXPECT_EQ(config.bindings->keystroke, 0x11E);
     EXPECT_EQ(config.bindings->flags, 0x80000001u);
     EXPECT_STREQ(config.bindings->matchlist, "");
+    const KeyBinding *deleting = config.bindings;
+    while (deleting && strcmp(deleting->label, "DELETE files") != 0)
+        deleting = deleting->next;
+    ASSERT_NE(deleting, nullptr);
+    EXPECT_STREQ(deleting->matchlist, "");
     EXPECT_EQ(config.override_count, 10);
     EXPECT_STREQ(config.overrides->program_name, "type");
     EXPECT_EQ(config.binding_count, 48);
