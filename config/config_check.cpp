@@ -112,10 +112,11 @@ void report(int kind, const char *text)
 }
 
 // The file's bytes into a far block; a file that cannot be read leaves none,
-// and the load then tells why.
+// and the load then tells why. Only a regular file is read, as the load
+// reads only one: a device such as /dev/zero would never end.
 void read_whole(const char *path)
 {
-    int handle = dos_open(path, DOS_READ);
+    int handle = dos_open_file(path, DOS_READ);
     if (handle < 0)
         return;
     long capacity = 0;

@@ -25,6 +25,8 @@
 #include "config/text_form_names.h"
 #include "config/text_form_read.h"
 #include "config/text_form_write.h"
+#include "platform/dos_files.h"
+#include "platform/faults.h"
 #include "platform/memory.h"
 #include "shell/status.h"
 #include "shell/text_commands.h"
@@ -441,6 +443,20 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
     EXPECT_EXIT(check_config("T.CFG", stdout), ::testing::ExitedWithCode(1),
                 "");
     EXPECT_EQ(run_command({"--check", "GOOD"}), 0);
+}
+
+// A device is refused as the editor refuses it, without reading from it:
+// /dev/zero would fill memory without end. The armed read fault ends the
+// reading should one begin.
+TEST_F(TextForm, CheckReadsNothingOfADevice)
+{
+    fault_file_error_at(FAULT_READ, 1, DOS_GENERAL_FAILURE);
+    long problems;
+    std::string out = check_output("/dev/zero.", &problems);
+    EXPECT_EQ(faults_armed, 1) << "the device was read";
+    fault_reset();
+    EXPECT_EQ(out, "/dev/zero.: Unable to open /dev/zero.\n");
+    EXPECT_EQ(problems, 1);
 }
 
 } // namespace
