@@ -161,7 +161,9 @@ void record_at(long at, int *record, long *start)
 void compare_with_writer(void)
 {
     char scratch[512];
-    int handle = dos_create_beside("/tmp/mrvncfg-check", scratch, sizeof scratch);
+    // The owner's alone: the file checked may be private, and no file that
+    // another user put in /tmp lends the copy its owner or mode.
+    int handle = dos_create_scratch("/tmp", scratch, sizeof scratch);
     if (handle < 0)
         return;
     int written = write_config_records(handle);

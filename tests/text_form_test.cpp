@@ -445,6 +445,32 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
     EXPECT_EQ(run_command({"--check", "GOOD"}), 0);
 }
 
+// The copy that the checker saves for the comparison lies in /tmp while it
+// is written: readable by its owner alone. It is caught at its first write.
+TEST_F(TextForm, CheckScratchCopyIsTheOwnersAlone)
+{
+    saved_bytes("GOOD.CFG");
+    static std::vector<unsigned> modes;
+    modes.clear();
+    critical_error_hook = [](int) {
+        for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            fs::path target = fs::read_symlink(fd.path(), ec);
+            if (!ec && target.parent_path() == "/tmp" &&
+                target.filename().string().rfind(".mrvncfg-", 0) == 0)
+                modes.push_back((unsigned)(fs::status(target).permissions() & fs::perms::all));
+        }
+        return 0;
+    };
+    fault_file_error_at(FAULT_WRITE, 1, DOS_GENERAL_FAILURE);
+    long problems;
+    check_output("GOOD.CFG", &problems);
+    fault_reset();
+    critical_error_hook = nullptr;
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0], 0600u);
+}
+
 // A device is refused as the editor refuses it, without reading from it:
 // /dev/zero would fill memory without end. The armed read fault ends the
 // reading should one begin.
