@@ -302,12 +302,21 @@ TEST_F(TextForm, BadTextIsRefusedWithItsLine)
         {"binding too big for a record", replaced("end\nbanner", big_help + big_help + "end\nbanner"),
          big_help + "end\nbanner", "more than one record's 11097 bytes"},
         {"empty text", "", "", "without its startup-args line"},
+        // Words in messages as the text writes them: no control byte reaches the terminal.
+        {"escapes after a setting", replaced("\"The Quarvel Hennick \"", "\"x\" \"\\x1B[2J\\t\""),
+         "\"x\"", "more on the line than expected: \"\\x1B[2J\\x09\""},
+        {"escapes as a key name", replaced("\"Ctrl SPACE\"", "\"\\x9B31m\\\"\""), "\\x9B31m",
+         "no keystroke is named \"\\x9B31m\\\"\""},
+        {"escapes as a flag", replaced("flags 0\n", "flags \"\\x07\"\n"), "\\x07",
+         "unknown flag value \"\\x07\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TextFormError error;
         ASSERT_EQ(read_text_form(c.text.data(), c.text.size(), &error), 0);
         EXPECT_NE(std::string(error.text).find(c.message), std::string::npos) << error.text;
+        for (const char *byte = error.text; *byte; byte++)
+            EXPECT_TRUE(*byte >= 0x20 && *byte < 0x7F) << "byte " << (int)(unsigned char)*byte;
         long last_line = std::max(1L, (long)std::count(c.text.begin(), c.text.end(), '\n'));
         EXPECT_EQ(error.line, c.at.empty() ? last_line : line_of(c.text, c.at)) << error.text;
     }
