@@ -112,10 +112,11 @@ void report(int kind, const char *text)
 }
 
 // The file's bytes into a far block; a file that cannot be read leaves none,
-// and the load then tells why.
+// and the load then tells why. Only a regular file is read, as the load
+// reads only one: a device such as /dev/zero would never end.
 void read_whole(const char *path)
 {
-    int handle = dos_open(path, DOS_READ);
+    int handle = dos_open_file(path, DOS_READ);
     if (handle < 0)
         return;
     long capacity = 0;
@@ -160,7 +161,9 @@ void record_at(long at, int *record, long *start)
 void compare_with_writer(void)
 {
     char scratch[512];
-    int handle = dos_create_beside("/tmp/mrvncfg-check", scratch, sizeof scratch);
+    // The owner's alone: the file checked may be private, and no file that
+    // another user put in /tmp lends the copy its owner or mode.
+    int handle = dos_create_scratch("/tmp", scratch, sizeof scratch);
     if (handle < 0)
         return;
     int written = write_config_records(handle);

@@ -166,6 +166,34 @@ int next_word(void)
     return reader.word_quoted ? take_quoted() : take_bare();
 }
 
+// The word last read, for a message, as a text would give it: a quoted word
+// quoted again, every byte that is not printable ASCII as \xNN, so that no
+// control byte of the text reaches the terminal. A bare word is printable
+// already (read_line saw to that).
+const char *word_as_written(void)
+{
+    static char shown[sizeof ((TextFormError *)nullptr)->text];
+    if (!reader.word_quoted)
+        return reader.word;
+    size_t at = 0;
+    shown[at++] = '"';
+    for (size_t i = 0; i < reader.word_size && at + 5 < sizeof shown; i++) {
+        unsigned char c = (unsigned char)reader.word[i];
+        if (c == '"' || c == '\\') {
+            shown[at++] = '\\';
+            shown[at++] = (char)c;
+        } else if (c >= 0x20 && c < 0x7F) {
+            shown[at++] = (char)c;
+        } else {
+            snprintf(shown + at, 5, "\\x%02X", c);
+            at += 4;
+        }
+    }
+    shown[at++] = '"';
+    shown[at] = 0;
+    return shown;
+}
+
 int faulted(void)
 {
     return reader.error->text[0] != 0;
@@ -193,8 +221,7 @@ int need_bare(const char *what)
 int line_ends(void)
 {
     if (next_word())
-        return fail("more on the line than expected: %s%s%s", reader.word_quoted ? "\"" : "",
-                    reader.word, reader.word_quoted ? "\"" : "");
+        return fail("more on the line than expected: %s", word_as_written());
     return !faulted();
 }
 
@@ -228,7 +255,7 @@ int need_flags(FlagWord *flags)
     while (next_word()) {
         FlagWord bits;
         if (reader.word_quoted || !read_flag_word(reader.word, &bits))
-            return fail("unknown flag value %s", reader.word);
+            return fail("unknown flag value %s", word_as_written());
         *flags |= bits;
         words++;
     }
@@ -337,7 +364,8 @@ int read_colors(void)
         int region = w[0] - 'A';
         if (reader.word_quoted || reader.word_size != 4 || region < 0 || region >= REGION_COUNT ||
             w[1] != '=' || hex_digit(w[2]) < 0 || hex_digit(w[3]) < 0)
-            return fail("%s is not a region A to N with two hexadecimal digits, as A=1E", w);
+            return fail("%s is not a region A to N with two hexadecimal digits, as A=1E",
+                        word_as_written());
         if (given & (1 << region))
             return fail("region %c given twice", w[0]);
         given |= 1 << region;
@@ -444,6 +472,7 @@ int read_binding(void)
         return 0;
     long line = reader.line;
     memset(&draft, 0, offsetof(BindingDraft, label));
+    draft.match[0] = 0; // a binding without its match line has an empty one
     draft.line = line;
     draft.label_size = reader.word_size;
     memcpy(draft.label, reader.word, reader.word_size + 1);
@@ -464,7 +493,7 @@ int read_key(void)
         return faulted() ? 0 : fail("the keystroke is missing");
     if (reader.word_quoted) {
         if (!keystroke_by_name(reader.word, &draft.keystroke))
-            return fail("no keystroke is named \"%s\"", reader.word);
+            return fail("no keystroke is named %s", word_as_written());
     } else {
         unsigned long code;
         if (!read_number(reader.word, 0xFFFF, &code))

@@ -840,10 +840,14 @@ int dos_delete(const char *name)
     }
 }
 
-int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
+namespace {
+
+// A new file with a unique name in `directory`. It takes the owner and mode
+// of `replaced` when given, else it stays the owner's alone (mkostemp's 0600).
+int create_unique(const std::string &directory, const std::string *replaced, char *temp_name,
+                  size_t temp_size)
 {
-    std::string target = resolve_path(name);
-    std::string temp = directory_of(target) + "/.mrvncfg-XXXXXX";
+    std::string temp = directory + "/.mrvncfg-XXXXXX";
     if (temp.size() >= temp_size) {
         dos_error = DOS_PATH_NOT_FOUND;
         return -1;
@@ -853,11 +857,13 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
         int injected = fault_file_error_fires(FAULT_CREATE);
         int fd = injected ? -1 : mkostemp(attempt.data(), O_CLOEXEC);
         if (fd >= 0) {
-            struct stat replaced;
-            int replaces = stat(target.c_str(), &replaced) == 0;
-            if (replaces)
-                keep_owner(fd, replaced);
-            fchmod(fd, replacement_mode(replaces ? &replaced : nullptr));
+            if (replaced) {
+                struct stat st;
+                int replaces = stat(replaced->c_str(), &st) == 0;
+                if (replaces)
+                    keep_owner(fd, st);
+                fchmod(fd, replacement_mode(replaces ? &st : nullptr));
+            }
             attach_buffer(fd);
             std::memcpy(temp_name, attempt.c_str(), attempt.size() + 1);
             return fd;
@@ -866,6 +872,19 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
         if (number && !retry_after(number))
             return -1;
     }
+}
+
+} // namespace
+
+int dos_create_beside(const char *name, char *temp_name, size_t temp_size)
+{
+    std::string target = resolve_path(name);
+    return create_unique(directory_of(target), &target, temp_name, temp_size);
+}
+
+int dos_create_scratch(const char *directory, char *temp_name, size_t temp_size)
+{
+    return create_unique(directory, nullptr, temp_name, temp_size);
 }
 
 int dos_commit(int handle)

@@ -98,6 +98,10 @@ int dos_create_beside(const char *name, char *temp_name, size_t temp_size);
 int dos_commit(int handle);                         // 0 or -1
 int dos_replace(const char *from, const char *to);  // 0 or -1
 int dos_sync_directory(const char *name);           // 0 or -1
+// A new file with a unique name in `directory` (a Linux path), returned in
+// `temp_name`, readable and writable by its owner alone: scratch that is
+// read back and deleted, and shows nobody else what it holds.
+int dos_create_scratch(const char *directory, char *temp_name, size_t temp_size);
 // dos_replace for Linux paths (as dos_save_way and dos_create_beside give
 // them), used as they are. A save renames its file to the backup before
 // the new file takes its place: looked up again by name, the file's own

@@ -25,6 +25,8 @@
 #include "config/text_form_names.h"
 #include "config/text_form_read.h"
 #include "config/text_form_write.h"
+#include "platform/dos_files.h"
+#include "platform/faults.h"
 #include "platform/memory.h"
 #include "shell/status.h"
 #include "shell/text_commands.h"
@@ -300,12 +302,21 @@ TEST_F(TextForm, BadTextIsRefusedWithItsLine)
         {"binding too big for a record", replaced("end\nbanner", big_help + big_help + "end\nbanner"),
          big_help + "end\nbanner", "more than one record's 11097 bytes"},
         {"empty text", "", "", "without its startup-args line"},
+        // Words in messages as the text writes them: no control byte reaches the terminal.
+        {"escapes after a setting", replaced("\"The Quarvel Hennick \"", "\"x\" \"\\x1B[2J\\t\""),
+         "\"x\"", "more on the line than expected: \"\\x1B[2J\\x09\""},
+        {"escapes as a key name", replaced("\"Ctrl SPACE\"", "\"\\x9B31m\\\"\""), "\\x9B31m",
+         "no keystroke is named \"\\x9B31m\\\"\""},
+        {"escapes as a flag", replaced("flags 0\n", "flags \"\\x07\"\n"), "\\x07",
+         "unknown flag value \"\\x07\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TextFormError error;
         ASSERT_EQ(read_text_form(c.text.data(), c.text.size(), &error), 0);
         EXPECT_NE(std::string(error.text).find(c.message), std::string::npos) << error.text;
+        for (const char *byte = error.text; *byte; byte++)
+            EXPECT_TRUE(*byte >= 0x20 && *byte < 0x7F) << "byte " << (int)(unsigned char)*byte;
         long last_line = std::max(1L, (long)std::count(c.text.begin(), c.text.end(), '\n'));
         EXPECT_EQ(error.line, c.at.empty() ? last_line : line_of(c.text, c.at)) << error.text;
     }
@@ -325,6 +336,7 @@ TEST_F(TextForm, HandWrittenTextReads)
     swap("    key \"Ctrl SPACE\"\n", "key 0x11E\n\n# a comment line\n");
     swap("    flags 0\n", "flags pause=never display_data=New-Data 0x80000000\n");
     swap("    match \"\"\n", "");
+    swap("    match \"*.*\"\n    command \"del ", "    command \"del "); // after one with a match
     swap("override \"cls\" display_data=re-sort-and-format\n", "");
     swap("sort-label 3 \"Size-name\"", "sort-label 03 \"\\x53\\t\\\\\\\"\"");
     std::string crlf;
@@ -338,6 +350,11 @@ TEST_F(TextForm, HandWrittenTextReads)
     EXPECT_EQ(config.bindings->keystroke, 0x11E);
     EXPECT_EQ(config.bindings->flags, 0x80000001u);
     EXPECT_STREQ(config.bindings->matchlist, "");
+    const KeyBinding *deleting = config.bindings;
+    while (deleting && strcmp(deleting->label, "DELETE files") != 0)
+        deleting = deleting->next;
+    ASSERT_NE(deleting, nullptr);
+    EXPECT_STREQ(deleting->matchlist, "");
     EXPECT_EQ(config.override_count, 10);
     EXPECT_STREQ(config.overrides->program_name, "type");
     EXPECT_EQ(config.binding_count, 48);
@@ -435,6 +452,46 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
     EXPECT_EXIT(check_config("T.CFG", stdout), ::testing::ExitedWithCode(1),
                 "");
     EXPECT_EQ(run_command({"--check", "GOOD"}), 0);
+}
+
+// The copy that the checker saves for the comparison lies in /tmp while it
+// is written: readable by its owner alone. It is caught at its first write.
+TEST_F(TextForm, CheckScratchCopyIsTheOwnersAlone)
+{
+    saved_bytes("GOOD.CFG");
+    static std::vector<unsigned> modes;
+    modes.clear();
+    critical_error_hook = [](int) {
+        for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            fs::path target = fs::read_symlink(fd.path(), ec);
+            if (!ec && target.parent_path() == "/tmp" &&
+                target.filename().string().rfind(".mrvncfg-", 0) == 0)
+                modes.push_back((unsigned)(fs::status(target).permissions() & fs::perms::all));
+        }
+        return 0;
+    };
+    fault_file_error_at(FAULT_WRITE, 1, DOS_GENERAL_FAILURE);
+    long problems;
+    check_output("GOOD.CFG", &problems);
+    fault_reset();
+    critical_error_hook = nullptr;
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0], 0600u);
+}
+
+// A device is refused as the editor refuses it, without reading from it:
+// /dev/zero would fill memory without end. The armed read fault ends the
+// reading should one begin.
+TEST_F(TextForm, CheckReadsNothingOfADevice)
+{
+    fault_file_error_at(FAULT_READ, 1, DOS_GENERAL_FAILURE);
+    long problems;
+    std::string out = check_output("/dev/zero.", &problems);
+    EXPECT_EQ(faults_armed, 1) << "the device was read";
+    fault_reset();
+    EXPECT_EQ(out, "/dev/zero.: Unable to open /dev/zero.\n");
+    EXPECT_EQ(problems, 1);
 }
 
 } // namespace
