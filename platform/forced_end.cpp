@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/frontend.h"
 
@@ -39,6 +40,24 @@ void end_by_signal(int sig)
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
     _exit(128 + sig);
+}
+
+namespace {
+sigset_t held_before; // the mask that forced_end_release puts back
+}
+
+void forced_end_hold(void)
+{
+    sigset_t hold;
+    sigemptyset(&hold);
+    for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
+        sigaddset(&hold, sig);
+    sigprocmask(SIG_BLOCK, &hold, &held_before);
+}
+
+void forced_end_release(void)
+{
+    sigprocmask(SIG_SETMASK, &held_before, nullptr);
 }
 
 void forced_end_setup(void)

@@ -30,6 +30,14 @@ int forced_end_pending(void);
 // the size notice.
 void forced_end_check(void);
 
+// Where no wait polls for a request (the commands that run without a
+// screen), a file being replaced must still not be left half written: the
+// signals that end the program (interrupt, hang-up, terminate, quit) wait
+// from forced_end_hold until forced_end_release, and then act as they would
+// have. Not nested.
+void forced_end_hold(void);
+void forced_end_release(void);
+
 // Ends the program by the signal with its default action, so that the parent
 // sees it (exit code 128 + sig should the signal not end it). Signal-safe.
 [[noreturn]] void end_by_signal(int sig);

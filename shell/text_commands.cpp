@@ -14,6 +14,7 @@
 #include "config/lists.h"
 #include "config/text_form_read.h"
 #include "config/text_form_write.h"
+#include "platform/forced_end.h"
 #include "platform/memory.h"
 #include "shell/status.h"
 #include "toolkit/alerts.h"
@@ -112,7 +113,12 @@ int build(char **operand)
         free_lists();
         return EXIT_FAILED;
     }
+    // Ctrl+C or a kill in the middle would leave OUT half rewritten (a file
+    // with other links is rewritten in place) or a temporary file beside it:
+    // they take effect once the save is whole.
+    forced_end_hold();
     int saved = save_config(out_name);
+    forced_end_release();
     free_lists();
     return saved ? EXIT_OK : EXIT_FAILED;
 }

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -400,6 +402,37 @@ TEST_F(TextForm, BuildWritesNothingFromBadText)
     testing::internal::CaptureStdout();
     EXPECT_EQ(run_command({"--dump", "MISSING"}), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// A kill that arrives while --build writes OUT ends the program only once
+// OUT is whole. OUT has a second link, so it is rewritten in place: a kill
+// taken at once would leave it cut short. The kill is sent from inside the
+// first write (through a disk error that is then retried).
+TEST_F(TextForm, BuildKilledMidwayLeavesOutWhole)
+{
+    spill("GOOD.TXT", dump_text());
+    std::string whole = saved_bytes("WANT.CFG");
+    spill("OUT.CFG", "old");
+    ASSERT_EQ(link("OUT.CFG", "OTHER.CFG"), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        critical_error_hook = [](int) {
+            kill(getpid(), SIGTERM);
+            return 1;
+        };
+        fault_file_error_at(FAULT_WRITE, 1, DOS_GENERAL_FAILURE);
+        testing::internal::CaptureStderr();
+        run_command({"--build", "GOOD.TXT", "OUT"});
+        _exit(0); // not reached: the kill ends the program after the save
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(slurp("OUT.CFG"), whole);
+    for (const auto &entry : fs::directory_iterator("."))
+        EXPECT_NE(entry.path().filename().string().rfind(".mrvncfg-", 0), 0u) << entry.path();
 }
 
 std::string check_output(const char *name, long *problems)
