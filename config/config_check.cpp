@@ -163,14 +163,25 @@ void compare_with_writer(void)
     char scratch[512];
     // The owner's alone: the file checked may be private, and no file that
     // another user put in /tmp lends the copy its owner or mode.
-    int handle = dos_create_scratch("/tmp", scratch, sizeof scratch);
-    if (handle < 0)
+    const char *directory = dos_get_env("TMPDIR");
+    if (!directory || !*directory)
+        directory = "/tmp";
+    int handle = dos_create_scratch(directory, scratch, sizeof scratch);
+    int written = handle >= 0 && write_config_records(handle);
+    if (handle >= 0)
+        dos_close(handle);
+    if (!written) {
+        // A check that could not be made is not a clean file.
+        fprintf(check.out, "%s: not compared with what the editor would save: no scratch file "
+                           "could be written in %s\n", check.name, directory);
+        check.problems++;
+        if (handle >= 0)
+            dos_delete(scratch);
         return;
-    int written = write_config_records(handle);
-    dos_close(handle);
+    }
     long at = 0;
     long again_size = 0;
-    handle = written ? dos_open(scratch, DOS_READ) : -1;
+    handle = dos_open(scratch, DOS_READ);
     if (handle >= 0) {
         char chunk[4096];
         int got;
@@ -183,7 +194,7 @@ void compare_with_writer(void)
         dos_close(handle);
     }
     dos_delete(scratch);
-    if (!written || (at == check.size && at == again_size))
+    if (at == check.size && at == again_size)
         return;
     int record;
     long start;

@@ -498,7 +498,8 @@ TEST_F(TextForm, CheckScratchCopyIsTheOwnersAlone)
         for (const auto &fd : fs::directory_iterator("/proc/self/fd")) {
             std::error_code ec;
             fs::path target = fs::read_symlink(fd.path(), ec);
-            if (!ec && target.parent_path() == "/tmp" &&
+            const char *tmpdir = getenv("TMPDIR");
+            if (!ec && target.parent_path() == (tmpdir && *tmpdir ? tmpdir : "/tmp") &&
                 target.filename().string().rfind(".mrvncfg-", 0) == 0)
                 modes.push_back((unsigned)(fs::status(target).permissions() & fs::perms::all));
         }
@@ -511,6 +512,32 @@ TEST_F(TextForm, CheckScratchCopyIsTheOwnersAlone)
     critical_error_hook = nullptr;
     ASSERT_EQ(modes.size(), 1u);
     EXPECT_EQ(modes[0], 0600u);
+}
+
+// A check that cannot write its scratch copy says so and is not clean; the
+// copy goes where TMPDIR says.
+TEST_F(TextForm, CheckWithoutScratchRoomIsNotClean)
+{
+    saved_bytes("GOOD.CFG");
+    const char *was = getenv("TMPDIR");
+    std::string kept = was ? was : "";
+    setenv("TMPDIR", "NO-SUCH-DIR", 1);
+    long problems;
+    std::string out = check_output("GOOD.CFG", &problems);
+    fs::create_directory("SCRATCH");
+    setenv("TMPDIR", "SCRATCH", 1);
+    long problems_with_room;
+    std::string out_with_room = check_output("GOOD.CFG", &problems_with_room);
+    if (was)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(out, "GOOD.CFG: not compared with what the editor would save: no scratch file "
+                   "could be written in NO-SUCH-DIR\n");
+    EXPECT_EQ(problems, 1);
+    EXPECT_EQ(out_with_room, "");
+    EXPECT_EQ(problems_with_room, 0);
+    EXPECT_TRUE(fs::is_empty("SCRATCH"));
 }
 
 // A device is refused as the editor refuses it, without reading from it:
