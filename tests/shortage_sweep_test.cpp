@@ -46,8 +46,8 @@ std::string binding_text(const KeyBinding *b)
 }
 
 // Both lists must agree with their counts and hold only whole entries
-// (the text form could not be written otherwise).
-std::string state_text(void)
+// (the text form could not be written otherwise). "" when they do.
+std::string broken_lists(void)
 {
     int bindings = 0, overrides = 0;
     std::string broken;
@@ -62,6 +62,12 @@ std::string state_text(void)
     if (overrides != config.override_count)
         broken += "override count " + std::to_string(config.override_count) + " for " +
                   std::to_string(overrides) + "\n";
+    return broken;
+}
+
+std::string state_text(void)
+{
+    std::string broken = broken_lists();
     if (!broken.empty())
         return broken;
     char *bytes = nullptr;
@@ -166,6 +172,7 @@ struct FlowRun {
     std::vector<std::string> keys;  // the flow's keys, one each
     std::vector<int16_t> depths;    // windows open before each key, fault-free
     bool recording = false;         // fault-free: note the depths
+    bool blind = false;             // type every key whatever the depth
     bool far = false;               // which heap fails
     long failing = 0;               // the allocation that fails (0 = none)
     size_t next = 0;                // next key of the flow
@@ -229,7 +236,7 @@ void step(void)
     if (run->next < run->keys.size() && !run->out_of_step) {
         if (run->recording)
             run->depths.push_back(windows_open);
-        else if (windows_open != run->depths[run->next])
+        else if (!run->blind && windows_open != run->depths[run->next])
             run->out_of_step = true;
     }
     if (run->next < run->keys.size() && !run->out_of_step) {
@@ -273,10 +280,14 @@ void drive(const Flow &flow, FlowRun &r)
     close_window(main_window);
     close_window(status_window);
     report_error_hook = nullptr;
+    if (!r.ended) // left early, by stray keys
+        r.fired = r.failing && !faults_armed;
     fault_reset();
     run = nullptr;
-    EXPECT_TRUE(r.ended) << "the program left before the flow came back to the main menu";
-    EXPECT_EQ(headless_script_left(), 0u);
+    if (!r.blind || r.ended) {
+        EXPECT_TRUE(r.ended) << "the program left before the flow came back to the main menu";
+        EXPECT_EQ(headless_script_left(), 0u);
+    }
     EXPECT_EQ(windows_open, 0) << "a window was left open";
 }
 
@@ -391,6 +402,34 @@ TEST_F(ShortageSweep, EveryAllocationOfEveryFlow)
         printf("%-34s near %3ld (%2d told, %2d stopped)  far %3ld (%2d told, %2d stopped)\n",
                flow.what, counts[0], told[0], out_of_step[0], counts[1], told[1],
                out_of_step[1]);
+    }
+}
+
+// The same shortages with the whole script typed whatever happens: keys
+// that land in another menu than the script meant (after a window failed
+// to open) must not find a dangling pointer or a half-made entry there.
+// What they change is not checked; that the lists stay whole and the
+// program still comes back and ends is.
+TEST_F(ShortageSweep, StrayKeysAfterAShortage)
+{
+    for (const Flow &flow : flows) {
+        SCOPED_TRACE(flow.what);
+        for (bool far : {false, true}) {
+            for (long n = 1;; n++) {
+                SCOPED_TRACE((far ? "far " : "near ") + std::to_string(n));
+                FlowRun r;
+                r.keys = split_keys(flow.keys);
+                r.blind = true;
+                r.far = far;
+                r.failing = n;
+                drive(flow, r);
+                EXPECT_EQ(broken_lists(), "");
+                if (!r.fired)
+                    break;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
     }
 }
 
