@@ -103,6 +103,35 @@ void with_cut_override(void)
     cut_override->flags = 0x10900;
 }
 
+void no_bindings(void)
+{
+    fixture::set_bindings({});
+}
+
+void one_binding(void)
+{
+    fixture::set_bindings({"Only"});
+}
+
+void no_overrides(void)
+{
+    while (CommandOverride *entry = config.overrides) {
+        config.overrides = entry->next;
+        free_override(entry);
+    }
+    config.override_count = 0;
+}
+
+void no_quick_lines(void)
+{
+    memset(quick_lines, 0, sizeof quick_lines);
+}
+
+void odd_colors(void)
+{
+    config.color_tables[1][0] = 0x4F;
+}
+
 // The file that Load reads: three bindings of every part, and overrides.
 constexpr char BINDINGS_FILE[] = "BINDINGS.CFG";
 void write_bindings_file(void)
@@ -163,6 +192,14 @@ const Flow flows[] = {
     {"display format", "C45<Down>/N.X<F10><Esc><Esc>", nullptr},
     {"banner", "CbBanner<Enter><Esc>", nullptr},
     {"load of a file with bindings", "LBINDINGS<Enter>", nullptr, true},
+    {"load with a binding cut", "LBINDINGS<Enter>", with_cut_binding, true},
+    {"binding appended", "CK1ALNew<Enter><Esc><Esc><Esc>", nullptr, true},
+    {"first binding of an empty list", "CKLFirst<Enter><Esc><Esc><Esc>", no_bindings, true},
+    {"last binding cut", "CK1C<Esc>", one_binding},
+    {"help in the keystroke picker", "CK1EK<F1><Esc><Alt+F><Enter><Esc><Esc><Esc>", nullptr},
+    {"first override of an empty list", "Copfirst.com<Enter><Esc><Esc><Esc>", no_overrides, true},
+    {"first quick line", "CqA<Down>cd \\<F10><Esc>", no_quick_lines},
+    {"colours restored", "CcR<Esc><Esc>", odd_colors},
 };
 
 // ---- the key driver ------------------------------------------------------
