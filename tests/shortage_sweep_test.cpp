@@ -12,7 +12,8 @@
 // counted and compared with the fault-free run: a window that could not be
 // opened (a menu, an editor box) leaves the script out of step, and from
 // there on Esc is typed until the main menu is back, rather than the rest of
-// the script landing in some other menu.
+// the script landing in some other menu. Each flow's allocation counts are
+// printed; SWEEP_SHOW=1 prints every outcome other than the fault-free one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,10 +29,12 @@
 #include "config/config_file.h"
 #include "config/overrides.h"
 #include "config/text_form_write.h"
+#include "platform/dos_files.h"
 #include "scratch_files.h"
 #include "session_harness.h"
 
-namespace {
+namespace
+{
 
 // ---- the state a flow may change, as one comparable text ----------------
 
@@ -40,8 +43,8 @@ std::string binding_text(const KeyBinding *b)
     if (!b)
         return "none";
     return std::string(b->label ? b->label : "<no label>") + "|" +
-           (b->matchlist ? b->matchlist : "<no matchlist>") + "|" + std::to_string(b->flags) +
-           "|" + std::to_string(b->keystroke) + "|" + fixture::joined(b->command_set) + "|" +
+           (b->matchlist ? b->matchlist : "<no matchlist>") + "|" + std::to_string(b->flags) + "|" +
+           std::to_string(b->keystroke) + "|" + fixture::joined(b->command_set) + "|" +
            fixture::joined(b->help_text);
 }
 
@@ -65,6 +68,25 @@ std::string broken_lists(void)
     return broken;
 }
 
+// The text form leaves out what a file keeps besides (the bytes behind a
+// string's NUL in a fixed field, say): the records as save_config writes
+// them are compared too, by a digest.
+std::string records_digest(void)
+{
+    int handle = dos_create("STATE.BIN");
+    int written = handle >= 0 && write_config_records(handle);
+    if (handle >= 0)
+        dos_close(handle);
+    if (!written)
+        return "<not written>";
+    uint64_t digest = 14695981039346656037ull; // FNV-1a
+    for (unsigned char byte : slurp("STATE.BIN"))
+        digest = (digest ^ byte) * 1099511628211ull;
+    char text[20];
+    snprintf(text, sizeof text, "%016llx", (unsigned long long)digest);
+    return text;
+}
+
 std::string state_text(void)
 {
     std::string broken = broken_lists();
@@ -79,6 +101,7 @@ std::string state_text(void)
     free(bytes);
     if (!written)
         text += "\n<text form not written>";
+    text += "\nrecords: " + records_digest();
     text += "\ncut binding: " + binding_text(cut_binding);
     text += "\ncut override: ";
     text += cut_override ? cut_override->program_name + std::string("=") +
@@ -89,7 +112,8 @@ std::string state_text(void)
 
 // ---- the flows -----------------------------------------------------------
 
-const char three_quick_lines[] = "Acd \\\0\0Bdir\0\0" "3three\0\0";
+const char three_quick_lines[] = "Acd \\\0\0Bdir\0\0"
+                                 "3three\0\0";
 
 void with_cut_binding(void)
 {
@@ -137,8 +161,8 @@ constexpr char BINDINGS_FILE[] = "BINDINGS.CFG";
 void write_bindings_file(void)
 {
     fixture::set_bindings({"One", "Three"});
-    KeyBinding *two = fixture::make_binding("Two", 0x121, 0x48, "*.BAT", "call x|pause",
-                                            "help|more help");
+    KeyBinding *two =
+        fixture::make_binding("Two", 0x121, 0x48, "*.BAT", "call x|pause", "help|more help");
     two->next = config.bindings->next;
     config.bindings->next = two;
     config.binding_count++;
@@ -148,8 +172,8 @@ void write_bindings_file(void)
 
 struct Flow {
     const char *what;
-    const char *keys;            // from the main menu back to it
-    void (*setup)(void);         // beyond the defaults and three quick lines
+    const char *keys;    // from the main menu back to it
+    void (*setup)(void); // beyond the defaults and three quick lines
     // The flow stores its change in steps the user sees one by one, so
     // that after a shortage at one step the others may still be stored:
     // the fields of an entry editor (a new entry left with Esc is added as
@@ -157,8 +181,8 @@ struct Flow {
     // the flag words a flag menu normalises when it is left, the records of
     // a file.
     bool in_steps = false;
-    // The override editor's paste finds no memory for its copy without a
-    // word: nothing is pasted and nothing reported, as documented.
+    // The override editor's paste that finds no memory for its copy pastes
+    // nothing and says nothing, by design.
     bool quiet = false;
 };
 
@@ -174,7 +198,8 @@ const Flow flows[] = {
     {"binding help text edited", "CK1EH<Down>more help<F10><Esc><Esc><Esc>", nullptr},
     {"binding flags", "CK1EF1<Down><Enter><Esc><Esc><Esc><Esc>", nullptr, true},
     {"binding keystroke", "CK1EK<Alt+F><Enter><Esc><Esc><Esc>", nullptr},
-    {"help in the binding flags", "CK1EF1<F1><Esc><Down><Enter><Esc><Esc><Esc><Esc>", nullptr, true},
+    {"help in the binding flags", "CK1EF1<F1><Esc><Down><Enter><Esc><Esc><Esc><Esc>", nullptr,
+     true},
     {"override inserted", "Co<Enter>ipedit.com<Enter><Esc><Esc><Esc>", nullptr, true},
     {"override name edited",
      "Co<Enter>ep<Del><Del><Del><Del><Del><Del><Del><Del>x.bat<Enter><Esc><Esc><Esc>", nullptr},
@@ -206,20 +231,20 @@ const Flow flows[] = {
 
 // One run of a flow, typed key by key from checks.
 struct FlowRun {
-    std::vector<std::string> keys;  // the flow's keys, one each
-    std::vector<int16_t> depths;    // windows open before each key, fault-free
-    bool recording = false;         // fault-free: note the depths
-    bool blind = false;             // type every key whatever the depth
-    bool far = false;               // which heap fails
-    long failing = 0;               // the allocation that fails (0 = none)
-    size_t next = 0;                // next key of the flow
-    int16_t base = 0;               // windows open at the main menu
-    bool out_of_step = false;       // a window count differed from the fault-free run
-    int escapes = 0;                // Esc typed to get back to the main menu
-    bool ended = false;             // back at the main menu, result taken
-    bool fired = false;             // the fault fired
-    std::string untouched, result;  // the state before and after
-    std::string screen;             // the main menu's screen at the end
+    std::vector<std::string> keys; // the flow's keys, one each
+    std::vector<int16_t> depths;   // windows open before each key, fault-free
+    bool recording = false;        // fault-free: note the depths
+    bool blind = false;            // type every key whatever the depth
+    bool far = false;              // which heap fails
+    long failing = 0;              // the allocation that fails (0 = none)
+    size_t next = 0;               // next key of the flow
+    int16_t base = 0;              // windows open at the main menu
+    bool out_of_step = false;      // a window count differed from the fault-free run
+    int escapes = 0;               // Esc typed to get back to the main menu
+    bool ended = false;            // back at the main menu, result taken
+    bool fired = false;            // the fault fired
+    std::string untouched, result; // the state before and after
+    std::string screen;            // the main menu's screen at the end
     std::vector<std::string> reports;
 };
 
@@ -413,12 +438,16 @@ TEST_F(ShortageSweep, EveryAllocationOfEveryFlow)
                 }
                 told[far] += reported_shortage(r);
                 out_of_step[far] += r.out_of_step;
-                if (r.result == clean.result)
+                if (r.result == clean.result) {
+                    if (getenv("SWEEP_SHOW") && reported_shortage(r))
+                        printf("%s %ld: stored and told\n", far ? "far" : "near", n);
                     continue;
+                }
                 if (getenv("SWEEP_SHOW"))
                     printf("%s %ld: %s\n%s\n", far ? "far" : "near", n,
                            r.result == r.untouched ? "untouched" : "partial",
-                           r.result == r.untouched ? "" : differences(clean.result, r.result).c_str());
+                           r.result == r.untouched ? ""
+                                                   : differences(clean.result, r.result).c_str());
                 if (flow.in_steps && (reported_shortage(r) || r.out_of_step))
                     continue; // what the user accepted after the shortage
                 EXPECT_TRUE(r.result == r.untouched)
@@ -437,8 +466,7 @@ TEST_F(ShortageSweep, EveryAllocationOfEveryFlow)
             }
         }
         printf("%-34s near %3ld (%2d told, %2d stopped)  far %3ld (%2d told, %2d stopped)\n",
-               flow.what, counts[0], told[0], out_of_step[0], counts[1], told[1],
-               out_of_step[1]);
+               flow.what, counts[0], told[0], out_of_step[0], counts[1], told[1], out_of_step[1]);
     }
 }
 
