@@ -23,7 +23,11 @@ ColorTable working_tables[3]; // all changes go here until the menu is left with
 
 constexpr uint16_t COLOR_HELP = 7;
 constexpr uint16_t MENU_OPTIONS = SEL_DIGITS | SEL_HOT_LETTER;
-constexpr uint16_t TABLE_MENU_OPTIONS = SEL_MARK_CURRENT | SEL_DIGITS | SEL_HOT_LETTER;
+// The table menu opens five rows below the editor's menu, which can itself
+// stand low (a hot letter in the topic menu leaves the bar where it was):
+// where the three tables do not fit below, it opens above.
+constexpr uint16_t TABLE_MENU_OPTIONS =
+    SEL_MARK_CURRENT | SEL_DIGITS | SEL_HOT_LETTER | SEL_POP_ABOVE;
 
 enum MenuChoice { CHOICE_CHANGE, CHOICE_RESTORE, CHOICE_PICK, CHOICE_CANCEL };
 

@@ -9,6 +9,7 @@
 #include "shell/clock.h"
 #include "shell/critical.h"
 #include "shell/format_text.h"
+#include "shell/video.h"
 #include "toolkit/window.h"
 
 Window *status_window = nullptr; // opened by the main screen, never closed
@@ -95,8 +96,15 @@ void status_refresh(uint16_t parts)
         show_file_name();
     if (parts & STATUS_TIME) {
         show_time();
-        if (asked == STATUS_TIME)
+        if (asked == STATUS_TIME) {
+            // The tick comes while something else waits for a key: output
+            // through the BIOS moves the cursor to each cell it writes, and
+            // a text editor's cursor (or a parked one) must stay put.
+            uint16_t row = 0, col = 0;
+            read_cursor_position(0, &row, &col);
             refresh_screen();
+            place_cursor(row, col, 0);
+        }
     }
 }
 

@@ -149,9 +149,14 @@ static void choose_colors(void)
 void setup_screen(void)
 {
     int first_run = !screen_ready;
+    uint8_t shown_mode = target_state.mode;
     if (first_run)
         read_dos_state();
     choose_display();
+    // Only the first run sets the mode: a later -Vm or -Vc cannot change
+    // the page that is shown, so the program keeps writing that one.
+    if (!first_run)
+        target_state.mode = shown_mode;
     if (first_run)
         save_dos_screen();
     hide_cursor();

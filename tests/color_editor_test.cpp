@@ -226,6 +226,37 @@ TEST(ColorEditor, PickingATableRedrawsTheSampleInItsColours)
     EXPECT_EQ(current_table, 1);
 }
 
+// A hot letter in the topic menu leaves its bar where it stood, so the
+// editor's menu can open as low as row 16; the table menu, five rows further
+// down, then opens above where there is no room below, with all three
+// tables to pick from.
+TEST(ColorEditor, TableMenuNearTheBottomStillOffersEveryTable)
+{
+    struct Case {
+        int lines;
+        int16_t row; // the editor's menu row
+    } cases[] = {{25, 16}, {25, 15}, {24, 16}, {24, 14}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, row " << c.row);
+        start_program(25);
+        if (c.lines == 24)
+            requested_lines = 24, setup_screen(); // a second set-up applies the option
+        color_choice = 1;
+        push_keys("P");
+        headless_push_check([] {
+            EXPECT_TRUE(screen_shows("B&W color-table"));
+            EXPECT_TRUE(screen_shows("Color color-table"));
+            EXPECT_TRUE(screen_shows("Gray color-table"));
+        });
+        push_keys("G<Esc>");
+        headless_clear_tones();
+        edit_colors(c.row, 15);
+        EXPECT_EQ(headless_script_left(), 0u);
+        EXPECT_EQ(current_table, 2) << "the Gray table was picked";
+        EXPECT_EQ(sample_window, nullptr);
+    }
+}
+
 // ---- the simulated display ------------------------------------------------------------
 
 // The sample window's frame and inside, columns 0 to 31 (the shadow aside),

@@ -104,6 +104,41 @@ TEST_F(MessageBoxTest, TwoLinesAreDoubleSpaced)
     EXPECT_EQ(show_message_box(text, choices, 0), 1);
 }
 
+// Every choice shows, also on the shortest layout (-V24): there the
+// RETRY/CANCEL box moves up a row so that CANCEL is not scrolled away; the
+// boxes of the usual line counts stay where they are.
+TEST_F(MessageBoxTest, EveryChoiceShowsOnEachLineCount)
+{
+    const char *const two_lines[] = {"Drive A: not ready", "Insert a disk", nullptr};
+    const char *const one_line[] = {"Changes made and not saved", nullptr};
+    const char *const retry_cancel[] = {"RETRY", "CANCEL", nullptr};
+    struct Case {
+        uint16_t lines;
+        const char *const *text;
+        const char *const *choices;
+        int top, left; // the box's top-left corner
+    } cases[] = {
+        {24, two_lines, retry_cancel, 13, 28}, {25, two_lines, retry_cancel, 14, 28},
+        {24, one_line, exit_choices, 14, 20},  {25, one_line, exit_choices, 14, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.choices[0]);
+        screen_rows = c.lines;
+        headless_push_check([&c] {
+            EXPECT_EQ(shadow_char(c.top, c.left), 0xDA);
+            for (int k = 0; c.choices[k]; k++) {
+                bool shown = false;
+                for (int row = 0; row < c.lines; row++)
+                    shown = shown || shadow_text(row, 0, 79).find(c.choices[k]) != std::string::npos;
+                EXPECT_TRUE(shown) << c.choices[k];
+            }
+        });
+        headless_push_named("Esc");
+        EXPECT_EQ(show_message_box(c.text, c.choices, 0), -1);
+        EXPECT_TRUE(screen_untouched());
+    }
+}
+
 TEST_F(MessageBoxTest, Answers)
 {
     const char *const text[] = {"Changes made and not saved", nullptr};

@@ -134,6 +134,32 @@ TEST_F(StatusTest, ClockRedrawsOnlyOnANewSecond)
     EXPECT_EQ(shadow_chars(TIME_ROW, TIME_COL, 8), "09:00:01");
 }
 
+// With output through the BIOS (-Vb) every cell written moves the cursor;
+// the clock ticking while a text editor waits must leave the editor's
+// cursor where it stood, and a parked cursor parked, in every output mode.
+TEST_F(StatusTest, ClockTickLeavesTheCursorWhereItStood)
+{
+    const uint8_t modes[] = {OUT_BIOS, OUT_DIRECT, OUT_RETRACE | OUT_DIRECT};
+    for (uint8_t mode : modes) {
+        SCOPED_TRACE(int(mode));
+        uint8_t saved_mode = shadow.output_mode;
+        shadow.output_mode = mode;
+        status_refresh(STATUS_DATE | STATUS_FILE | STATUS_TIME);
+        refresh_screen();
+        for (int row : {12, 50}) {
+            place_cursor((uint16_t)row, 31, 0);
+            headless_advance_ms(1000);
+            status_refresh(STATUS_TIME);
+            EXPECT_EQ(headless_char_at(TIME_ROW, TIME_COL), shadow.cells[TIME_ROW][TIME_COL] & 0xFF);
+            uint16_t r = 0, c = 0;
+            read_cursor_position(0, &r, &c);
+            EXPECT_EQ(r, row);
+            EXPECT_EQ(c, 31);
+        }
+        shadow.output_mode = saved_mode;
+    }
+}
+
 // The clock running past midnight takes the date along, also when the
 // status window was held over midnight; a new second alone does not redraw it.
 TEST_F(StatusTest, DateFollowsTheClockPastMidnight)

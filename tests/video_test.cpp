@@ -205,6 +205,38 @@ TEST_F(VideoTest, SecondRunOnlyFollowsTheOptions)
     EXPECT_EQ(saved_cursor_row, 12);
 }
 
+// A display letter that only a second run sees (after an early error report,
+// as in "mrvncfg nosuch.cfg -Vm") cannot change the mode, which stays as the
+// first run set it: the program must go on writing the page that is shown,
+// or nothing it draws would appear again.
+TEST_F(VideoTest, SecondRunWritesThePageShown)
+{
+    struct Case {
+        const char *name;
+        Display start;
+        uint8_t letter;
+    } cases[] = {
+        {"-Vm after a colour start", VGA_25, 2},
+        {"-Vc after a mode 7 start", MONO, 3},
+        {"-Vb after a mode 7 start", MONO, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        start_on(c.start);
+        setup_screen();
+        display_letter = c.letter;
+        setup_screen();
+        EXPECT_EQ(bios_data_byte(0x0449), c.start.mode);
+        EXPECT_EQ(target_state.mode, c.start.mode);
+        shadow.cells[2][5] = 0x1F00 | 'Q';
+        shadow.changed_from[2] = 5;
+        shadow.changed_to[2] = 5;
+        refresh_screen();
+        EXPECT_EQ(pc_visible_page()[(2 * 80 + 5) * 2], 'Q');
+    }
+}
+
 TEST_F(VideoTest, CursorShapes)
 {
     struct Case {

@@ -68,6 +68,13 @@ int show_message_box(const char *const *lines, const char *const *choices,
                      uint16_t help_topic)
 {
     BoxShape b = shape_box(lines);
+    // The choices' menu opens on the box's last row but two and shows as
+    // many lines as fit above the screen's last four: where that is fewer
+    // than the choices (RETRY and CANCEL on 24 lines), the box moves up.
+    int16_t choice_count = count_choices(choices);
+    int16_t lowest = static_cast<int16_t>(screen_rows - b.height - 1 - choice_count);
+    if (b.top > lowest && lowest >= 1)
+        b.top = lowest;
     Window *box = nullptr;
     if (open_window(box, b.top, b.left, b.height, b.width, 1) != 0)
         return MESSAGE_BOX_NOT_SHOWN;
@@ -80,7 +87,7 @@ int show_message_box(const char *const *lines, const char *const *choices,
     Window *menu = nullptr;
     int16_t chosen = 0;
     int16_t row_out = 0;
-    int result = select_entry(0, menu_row, menu_col, count_choices(choices), choices, menu,
+    int result = select_entry(0, menu_row, menu_col, choice_count, choices, menu,
                               chosen, row_out, help_topic);
     int shown = menu != nullptr; // the selector opens its window before it waits
     close_window(menu);
