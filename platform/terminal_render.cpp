@@ -117,15 +117,20 @@ static uint32_t wanted(const Pass *p, int row, int col)
 
 // ---- cursor moves ----------------------------------------------------------
 
+// Bytes of a control with a count where a count of 1 is left out (the
+// relative moves CUU, CUD, CUF, CUB; ECH), and of an absolute move to
+// 0-based `place` (CHA, VPA: place 0 needs no number).
+static int counted_cost(int count) { return 3 + (count == 1 ? 0 : digits(count)); }
+static int absolute_move_cost(int place) { return 3 + (place == 0 ? 0 : digits(place + 1)); }
+
 // Bytes a move within the row from column `from` to column `to` costs.
 // One column back is a backspace.
 static int column_move_cost(int from, int to)
 {
     if (to == from - 1)
         return 1;
-    int relative = (to > from ? to - from : from - to);
-    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
-    int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
+    int rel_cost = counted_cost(to > from ? to - from : from - to);
+    int abs_cost = absolute_move_cost(to);
     return rel_cost < abs_cost ? rel_cost : abs_cost;
 }
 
@@ -137,9 +142,7 @@ static void move_within_row(Pass *p, int col)
         return;
     }
     int relative = col > from ? col - from : from - col;
-    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
-    int abs_cost = 3 + (col == 0 ? 0 : digits(col + 1));
-    if (abs_cost <= rel_cost)
+    if (absolute_move_cost(col) <= counted_cost(relative))
         put_csi_count(p->out, col + 1, 'G');
     else
         put_csi_count(p->out, relative, col > from ? 'C' : 'D');
@@ -149,9 +152,8 @@ static void move_within_row(Pass *p, int col)
 // a relative move (up or down) and an absolute one to the row (VPA).
 static int row_move_cost(int from, int to)
 {
-    int relative = to > from ? to - from : from - to;
-    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
-    int abs_cost = 3 + (to == 0 ? 0 : digits(to + 1));
+    int rel_cost = counted_cost(to > from ? to - from : from - to);
+    int abs_cost = absolute_move_cost(to);
     return rel_cost < abs_cost ? rel_cost : abs_cost;
 }
 
@@ -159,9 +161,7 @@ static void move_to_row(Pass *p, int row)
 {
     int from = p->st->cur_row;
     int relative = row > from ? row - from : from - row;
-    int rel_cost = 3 + (relative == 1 ? 0 : digits(relative));
-    int abs_cost = 3 + (row == 0 ? 0 : digits(row + 1));
-    if (abs_cost <= rel_cost)
+    if (absolute_move_cost(row) <= counted_cost(relative))
         put_csi_count(p->out, row + 1, 'd');
     else
         put_csi_count(p->out, relative, row > from ? 'B' : 'A');
@@ -344,7 +344,7 @@ static int try_erase(Pass *p, int row, int col, uint32_t key)
 {
     int n = run_length(p, row, col, key);
     int to_eol = (col + n == RENDER_COLS && p->caps->term_cols == RENDER_COLS);
-    int cost = to_eol ? 3 : 3 + (n == 1 ? 0 : digits(n));
+    int cost = to_eol ? 3 : counted_cost(n);
     int after = next_change(p, row, col + n);
     if (after < RENDER_COLS)
         cost += column_move_cost(col, after) - (after == col + n ? 0 : column_move_cost(col + n, after));
