@@ -1,0 +1,412 @@
+// What the common terminals send for every keystroke of the keystroke picker
+// and every key the editors act on, with the modes the program sets at start
+// (modifyOtherKeys level 1, kitty flags disambiguate + alternate keys,
+// application keypad, normal cursor keys), and the KeyCode wait_key must
+// hand on for it. A keystroke a terminal cannot send apart from another one
+// (Ctrl+I is Tab on most of them) has no bytes in that terminal's column.
+//
+// tmux 3.3a sends the same bytes to a pane whatever its TERM is
+// (screen-256color or tmux-256color); only its extended-keys option changes
+// them. Its bytes were taken from panes running `od -c`.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bindings/keystroke_names.h"
+#include "platform/key_decoder.h"
+#include "shell/keyboard.h"
+
+namespace {
+
+enum Terminal { XTERM, KITTY, TMUX, TMUX_EXTENDED, LINUX_CONSOLE, RXVT, VTE, TERMINAL_COUNT };
+const char *const terminal_names[TERMINAL_COUNT] = {
+    "xterm", "kitty", "tmux 3.3a", "tmux 3.3a extended-keys", "Linux console", "rxvt-unicode",
+    "VTE",
+};
+
+// Modifier bits as xterm counts them (its parameter is 1 + these).
+enum : int { SH = 1, AL = 2, CT = 4 };
+
+enum Kind : uint8_t {
+    TEXT,      // arg: the character typed (Shift is part of it)
+    CTRL,      // arg: the letter, lower case
+    ALT,       // arg: the character of the unshifted key
+    FKEY,      // arg: 1..10
+    NAV,       // arg: one of Nav
+    SPACE, ENTER, TAB, BACKSPACE, ESCAPE,
+    PAD_ENTER, PAD_PLUS, PAD_MINUS, PAD_5, // keypad, NumLock off
+};
+enum Nav { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN };
+
+struct Stroke {
+    std::string name;
+    Kind kind;
+    int arg;
+    int mods;
+    KeyCode code;
+};
+
+// Picker rows that are not a letter, digit, punctuation or function key.
+const struct {
+    const char *name;
+    Kind kind;
+    int arg, mods;
+} fixed_rows[] = {
+    {"Alt SPACE", SPACE, 0, AL},        {"Ctrl SPACE", SPACE, 0, CT},
+    {"INS", NAV, INS, 0},               {"DEL", NAV, DEL, 0},
+    {"BACKSPACE", BACKSPACE, 0, 0},     {"Ctrl RETURN", ENTER, 0, CT},
+    {"[ALT RETURN]", ENTER, 0, AL},     {"[Keypad RETURN]", PAD_ENTER, 0, 0},
+    {"[Keypad mid/5]", PAD_5, 0, 0},    {"<Keypad +>", PAD_PLUS, 0, 0},
+    {"<Keypad ->", PAD_MINUS, 0, 0},    {"Ctrl PGUP", NAV, PGUP, CT},
+    {"Ctrl PGDN", NAV, PGDN, CT},
+};
+
+// Keys the editors and the shell act on beyond the picker's, with the
+// KeyCode wait_key gives for them (Ctrl+arrows arrive as Shift+arrows).
+const Stroke editor_keys[] = {
+    {"Up", NAV, UP, 0, KEY_UP},                 {"Down", NAV, DOWN, 0, KEY_DOWN},
+    {"Left", NAV, LEFT, 0, KEY_LEFT},           {"Right", NAV, RIGHT, 0, KEY_RIGHT},
+    {"Home", NAV, HOME, 0, KEY_HOME},           {"End", NAV, END, 0, KEY_END},
+    {"PgUp", NAV, PGUP, 0, KEY_PGUP},           {"PgDn", NAV, PGDN, 0, KEY_PGDN},
+    {"Shift+Up", NAV, UP, SH, KEY_SHIFT_UP},    {"Shift+Down", NAV, DOWN, SH, KEY_SHIFT_DOWN},
+    {"Shift+Left", NAV, LEFT, SH, KEY_SHIFT_LEFT},
+    {"Shift+Right", NAV, RIGHT, SH, KEY_SHIFT_RIGHT},
+    {"Ctrl+Left", NAV, LEFT, CT, KEY_SHIFT_LEFT},
+    {"Ctrl+Right", NAV, RIGHT, CT, KEY_SHIFT_RIGHT},
+    {"Ctrl+Home", NAV, HOME, CT, KEY_SHIFT_UP}, {"Ctrl+End", NAV, END, CT, KEY_SHIFT_DOWN},
+    {"Tab", TAB, 0, 0, KEY_TAB},                {"Shift+Tab", TAB, 0, SH, 0x010F},
+    {"Enter", ENTER, 0, 0, KEY_ENTER},          {"Esc", ESCAPE, 0, 0, KEY_ESC},
+    {"Space", TEXT, ' ', 0, KEY_SPACE},         {"Shift+Space", SPACE, 0, SH, KEY_SHIFT_SPACE},
+    {"Ctrl+C", CTRL, 'c', 0, KEY_CTRL_C},       {"Ctrl+F", CTRL, 'f', 0, KEY_CTRL_F},
+    {"Shift+Ctrl+D", CTRL, 'd', SH, KEY_SHIFT_CTRL_D},
+    {"Shift+Ctrl+P", CTRL, 'p', SH, KEY_SHIFT_CTRL_P},
+};
+
+// wait_key stands Alt+minus and Alt+= for other keys; the picker rows keep
+// the BIOS codes.
+KeyCode as_wait_key_gives(KeyCode code)
+{
+    return code == 0x0182 ? (KeyCode)KEY_ALT_MINUS : code == 0x0183 ? (KeyCode)KEY_ALT_SPACE : code;
+}
+
+// Every picker row but the three ranges, as the key pressed for it.
+std::vector<Stroke> picker_strokes(void)
+{
+    std::vector<Stroke> out;
+    for (int row = 0; row < KEYSTROKE_ROWS; row++) {
+        const KeyedEntry &e = keystroke_names[row];
+        std::string name = e.text;
+        KeyCode code = as_wait_key_gives(e.key);
+        int n = 0;
+        bool fixed = false;
+        for (const auto &f : fixed_rows)
+            if (name == f.name) {
+                out.push_back({name, f.kind, f.arg, f.mods, code});
+                fixed = true;
+            }
+        if (fixed || e.key >= KEYS_ALT_LETTERS)
+            continue;
+        if (name.size() == 1)
+            out.push_back({name, TEXT, name[0], 0, code});
+        else if (name.rfind("Alt ", 0) == 0 && name.size() == 5)
+            out.push_back({name, ALT, tolower(name[4]), 0, code});
+        else if (name.rfind("Ctrl ", 0) == 0 && name.size() == 6)
+            out.push_back({name, CTRL, tolower(name[5]), 0, code});
+        else if (sscanf(name.c_str(), "F%d", &n) == 1)
+            out.push_back({name, FKEY, n, 0, code});
+        else if (sscanf(name.c_str(), "Shift F%d", &n) == 1)
+            out.push_back({name, FKEY, n, SH, code});
+        else if (sscanf(name.c_str(), "Alt F%d", &n) == 1)
+            out.push_back({name, FKEY, n, AL, code});
+        else if (sscanf(name.c_str(), "Ctrl F%d", &n) == 1)
+            out.push_back({name, FKEY, n, CT, code});
+        else
+            ADD_FAILURE() << "picker row not understood: " << name;
+    }
+    return out;
+}
+
+std::string csi(int n, int mods, char final)
+{
+    std::string s = "\x1b[";
+    if (mods)
+        s += std::to_string(n) + ";" + std::to_string(1 + mods);
+    else if (n != 1 || final == '~')
+        s += std::to_string(n);
+    return s + final;
+}
+std::string ss3(char final) { return std::string("\x1bO") + final; }
+std::string esc(const std::string &s) { return "\x1b" + s; }
+std::string u_key(int code, int mods) { return csi(code, mods, 'u'); }
+std::string other_key(int code, int mods) // modifyOtherKeys
+{
+    return "\x1b[27;" + std::to_string(1 + mods) + ";" + std::to_string(code) + "~";
+}
+
+const char nav_letters[] = "ABCDHF";              // Up Down Right Left Home End
+const int nav_tilde[] = {0, 0, 0, 0, 1, 4, 2, 3, 5, 6}; // Home/End as tmux and the console
+const int fkey_tilde[] = {0, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+// Shift+F1..F10 where the shifted key is F11..F20 (Linux console, rxvt)
+const int shifted_fkey_tilde[] = {0, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+const int rxvt_nav_tilde[] = {0, 0, 0, 0, 7, 8, 2, 3, 5, 6};
+
+// xterm's function and editing keys, as xterm and VTE send them.
+std::string xterm_fkey(int n, int mods)
+{
+    if (n <= 4)
+        return mods ? csi(1, mods, "PQRS"[n - 1]) : ss3("PQRS"[n - 1]);
+    return csi(fkey_tilde[n], mods, '~');
+}
+std::string xterm_nav(int k, int mods)
+{
+    return k <= END ? csi(1, mods, nav_letters[k]) : csi(nav_tilde[k], mods, '~');
+}
+
+struct Sent {
+    std::vector<std::string> bytes; // every form the terminal may send; none: cannot
+    uint8_t kernel_shift = 0;       // Linux console: the kernel's shift state
+};
+
+bool shifted_char(int c) { return (c && strchr("~!@#$%^&*()_+{}|:\"<>?", c)) || isupper(c); }
+
+uint8_t keyflags(int mods)
+{
+    return (uint8_t)(((mods & SH) ? KEYFLAG_LEFT_SHIFT : 0) | ((mods & CT) ? KEYFLAG_CTRL : 0) |
+                     ((mods & AL) ? KEYFLAG_ALT : 0));
+}
+
+Sent sends(Terminal t, const Stroke &k)
+{
+    const bool kitty = t == KITTY, linux_console = t == LINUX_CONSOLE, rxvt = t == RXVT;
+    const bool tmux = t == TMUX || t == TMUX_EXTENDED, extended = t == TMUX_EXTENDED;
+    const int m = k.mods;
+    Sent s;
+    const int held = m | (k.kind == TEXT && shifted_char(k.arg) ? SH : 0) |
+                     (k.kind == CTRL ? CT : 0) | (k.kind == ALT ? AL : 0);
+    s.kernel_shift = linux_console ? keyflags(held) : 0;
+    auto add = [&s](const std::string &b) { s.bytes.push_back(b); };
+    switch (k.kind) {
+    case TEXT:
+        add(std::string(1, (char)k.arg));
+        break;
+    case CTRL:
+        if (kitty)
+            add(m ? "\x1b[" + std::to_string(k.arg) + ":" + std::to_string(toupper(k.arg)) + ";6u"
+                  : u_key(k.arg, CT));
+        else if (m == SH && t == XTERM)
+            add(other_key(toupper(k.arg), CT | SH));
+        else if (m == SH && extended)
+            add(u_key(toupper(k.arg), CT | SH));
+        else if (m == SH && !linux_console)
+            break; // the same byte as without Shift
+        else if (k.arg != 'i' && k.arg != 'm') // Tab and Enter otherwise
+            add(std::string(1, (char)(k.arg - 0x60)));
+        break;
+    case ALT:
+        if (kitty)
+            add(u_key(k.arg, AL));
+        else
+            add(esc(std::string(1, (char)k.arg)));
+        if (t == XTERM)
+            add(other_key(k.arg, AL));
+        break;
+    case SPACE:
+        if (kitty)
+            m == SH ? void() : add(u_key(32, m)); // Shift+Space is text there
+        else if (m == CT)
+            add(std::string(1, '\0'));
+        else if (m == AL)
+            add(esc(" "));
+        else if (t == XTERM)
+            add(other_key(32, SH));
+        else if (extended)
+            add(u_key(32, SH));
+        else if (linux_console)
+            add(" ");
+        if (t == XTERM && m == AL)
+            add(other_key(32, AL));
+        break;
+    case ENTER:
+        if (m == 0)
+            add("\r");
+        else if (kitty || (extended && m == CT))
+            add(u_key(13, m));
+        else if (m == AL)
+            add(esc("\r"));
+        else if (t == XTERM)
+            add(other_key(13, m));
+        if (t == XTERM && m == AL)
+            add(other_key(13, AL));
+        break;
+    case TAB:
+        if (m == 0 || linux_console)
+            add("\t");
+        else
+            add("\x1b[Z");
+        if ((kitty || extended) && m == SH)
+            add(u_key(9, SH));
+        break;
+    case BACKSPACE:
+        add("\x7f");
+        break;
+    case ESCAPE:
+        add(kitty ? "\x1b[27u" : "\x1b");
+        break;
+    case FKEY:
+        if (linux_console) {
+            if (m == AL)
+                break; // switches consoles
+            int n = k.arg;
+            add(m == SH ? csi(shifted_fkey_tilde[n], 0, '~')
+                        : n <= 5 ? std::string("\x1b[[") + (char)('A' + n - 1)
+                                 : csi(fkey_tilde[n], 0, '~'));
+        } else if (rxvt) {
+            if (m == SH && k.arg <= 2)
+                break; // F11 and F12 send these bytes too
+            int n = m == SH ? shifted_fkey_tilde[k.arg] : fkey_tilde[k.arg];
+            std::string b = csi(n, 0, m == CT ? '^' : '~');
+            add(m == AL ? esc(b) : b);
+        } else if (kitty && k.arg == 3) {
+            add(csi(13, m, '~'));
+        } else if (kitty && k.arg <= 4) {
+            add(m ? csi(1, m, "PQRS"[k.arg - 1]) : std::string("\x1b[") + "PQRS"[k.arg - 1]);
+        } else {
+            add(xterm_fkey(k.arg, m));
+        }
+        break;
+    case NAV:
+        if (linux_console)
+            add(k.arg <= LEFT ? csi(1, 0, nav_letters[k.arg]) : csi(nav_tilde[k.arg], 0, '~'));
+        else if (rxvt && k.arg <= LEFT)
+            add(m == SH ? csi(1, 0, (char)tolower(nav_letters[k.arg]))
+                : m == CT ? ss3((char)tolower(nav_letters[k.arg]))
+                : m == AL ? esc(csi(1, 0, nav_letters[k.arg]))
+                          : csi(1, 0, nav_letters[k.arg]));
+        else if (rxvt)
+            add(csi(rxvt_nav_tilde[k.arg], 0, m == SH ? '$' : m == CT ? '^' : '~'));
+        else if (tmux && !m && (k.arg == HOME || k.arg == END))
+            add(csi(nav_tilde[k.arg], 0, '~'));
+        else
+            add(xterm_nav(k.arg, m));
+        break;
+    case PAD_ENTER:
+        add(kitty ? u_key(57414, 0) : ss3('M'));
+        break;
+    case PAD_PLUS:
+        add(kitty ? u_key(57413, 0) : linux_console ? ss3('l') : ss3('k'));
+        break;
+    case PAD_MINUS:
+        add(kitty ? u_key(57412, 0) : linux_console ? ss3('S') : ss3('m'));
+        break;
+    case PAD_5:
+        // the console and rxvt send the digit's SS3 u with NumLock off too
+        if (kitty)
+            add(u_key(57427, 0));
+        else if (!linux_console && !rxvt)
+            add("\x1b[E");
+        break;
+    }
+    return s;
+}
+
+std::string hex(const std::string &s)
+{
+    std::string out;
+    char buf[8];
+    for (unsigned char c : s) {
+        snprintf(buf, sizeof buf, c >= 0x21 && c < 0x7F ? "%c" : "\\x%02x", c);
+        out += buf;
+    }
+    return out;
+}
+
+// Keystrokes the decoder does not read yet; each fix takes its rows out.
+bool fault_still_open(Terminal t, const Stroke &k, const std::string &b)
+{
+    if (t == LINUX_CONSOLE && k.mods && (k.kind == FKEY || k.kind == NAV || k.kind == TAB))
+        return true;
+    if (t == LINUX_CONSOLE && (k.kind == PAD_PLUS || k.kind == PAD_MINUS))
+        return true;
+    if (t == RXVT && (b.find_first_of("^$") != std::string::npos ||
+                      (k.kind == FKEY && k.mods == SH) || (k.kind == NAV && k.mods)))
+        return true;
+    return false;
+}
+
+// The keys wait_key would give for the bytes, fed whole or byte by byte,
+// followed by the time-out.
+std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t, uint8_t kernel)
+{
+    KeyDecoder d;
+    key_decoder_init(&d, 50);
+    if (t == LINUX_CONSOLE) {
+        key_decoder_set_linux_console(&d, 1);
+        d.console_shift = kernel;
+    }
+    std::vector<DecodedKey> keys(bytes.size() + 4);
+    int count = 0;
+    size_t piece = step ? step : bytes.size();
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        size_t n = std::min(piece, bytes.size() - at);
+        count += key_decoder_feed(&d, (const uint8_t *)bytes.data() + at, n, keys.data() + count,
+                                  (int)keys.size() - count);
+    }
+    count += key_decoder_flush(&d, keys.data() + count, (int)keys.size() - count);
+    std::vector<KeyCode> codes;
+    for (int i = 0; i < count; i++)
+        codes.push_back(apply_wait_rules(translate_bios_key(keys[i].bios), keys[i].shift));
+    return codes;
+}
+
+std::vector<Stroke> all_strokes(void)
+{
+    std::vector<Stroke> strokes = picker_strokes();
+    strokes.insert(strokes.end(), std::begin(editor_keys), std::end(editor_keys));
+    return strokes;
+}
+
+TEST(KeySequences, PickerRowsAreAllCovered)
+{
+    EXPECT_EQ(picker_strokes().size(), size_t(KEYSTROKE_ROWS - 3));
+}
+
+// Every form each terminal sends for each keystroke decodes to its KeyCode,
+// whole and byte by byte.
+TEST(KeySequences, EveryTerminalsBytesGiveTheKey)
+{
+    for (int t = 0; t < TERMINAL_COUNT; t++) {
+        for (const Stroke &k : all_strokes()) {
+            Sent sent = sends((Terminal)t, k);
+            for (const std::string &b : sent.bytes) {
+                if (fault_still_open((Terminal)t, k, b))
+                    continue;
+                for (size_t step : {size_t(0), size_t(1)}) {
+                    SCOPED_TRACE(std::string(terminal_names[t]) + ": " + k.name + " [" + hex(b) +
+                                 "] step " + std::to_string(step));
+                    std::vector<KeyCode> got = keys_for(b, step, (Terminal)t, sent.kernel_shift);
+                    EXPECT_EQ(got, std::vector<KeyCode>{k.code});
+                }
+            }
+        }
+    }
+}
+
+// The keystrokes some terminal cannot send apart from another key. Each of
+// them can still be typed on another terminal of the table.
+TEST(KeySequences, WhatEachTerminalCannotSend)
+{
+    std::string missing_everywhere;
+    for (const Stroke &k : all_strokes()) {
+        bool somewhere = false;
+        for (int t = 0; t < TERMINAL_COUNT; t++)
+            somewhere |= !sends((Terminal)t, k).bytes.empty();
+        if (!somewhere)
+            missing_everywhere += k.name + " ";
+    }
+    EXPECT_EQ(missing_everywhere, "");
+}
+
+} // namespace
