@@ -530,12 +530,28 @@ Step parse_one(const uint8_t *s, int n)
     return emit(1, ok, key);
 }
 
+int mods_of_flags(uint8_t flags)
+{
+    return ((flags & (KEYFLAG_LEFT_SHIFT | KEYFLAG_RIGHT_SHIFT)) ? MOD_SHIFT : 0) |
+           ((flags & KEYFLAG_CTRL) ? MOD_CTRL : 0) | ((flags & KEYFLAG_ALT) ? MOD_ALT : 0);
+}
+
 // On the Linux console the kernel's shift state stands for the modifiers;
-// Ctrl held with Backspace, Tab or Enter is not part of the key.
+// Ctrl held with Backspace, Tab or Enter is not part of the key. The console
+// sends the same bytes for a function, cursor or keypad key whatever is
+// held, and Tab for Shift+Tab: the held keys make the PC's code for those
+// (Ctrl+Left, Ctrl+F1, Shift+Tab), where the PC has one.
 void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
 {
     if (!d->linux_console)
         return;
+    int held = mods_of_flags(d->console_shift);
+    if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
+        held &= ~MOD_CTRL;
+    DecodedKey with_held{};
+    int sent_bare = key->key > PK_SPACE || (key->key == PK_TAB && key->shift == 0);
+    if (sent_bare && make_key(key->key, held | mods_of_flags(key->shift), &with_held))
+        key->bios = with_held.bios;
     key->shift = d->console_shift;
     if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
         key->shift &= (uint8_t)~KEYFLAG_CTRL;

@@ -307,7 +307,9 @@ TEST(KeyDecoder, LinuxConsoleTakesTheKernelShiftState)
     } rows[] = {
         {"Shift+Up", "\x1b[A", S, 0x4800, S},
         {"Ctrl+Enter stays Enter", "\r", C, 0x1C0D, 0},
-        {"Ctrl+Tab stays Tab", "\t", C | S, 0x0F09, S},
+        {"Ctrl+Shift+Tab is Shift+Tab", "\t", C | S, 0x0F00, S},
+        {"Ctrl+Left", "\x1b[D", C, 0x7300, C},
+        {"Alt+Up as ESC ESC [ with Ctrl held", "\x1b\x1b[A", C | A, 0x8D00, C | A},
         {"Ctrl+Backspace stays Backspace", "\x7f", C, 0x0E08, 0},
         {"Ctrl+Alt+Space", std::string(1, '\0'), C | A, 0x3920, C | A},
         {"F1", "\x1b[[A", 0, 0x3B00, 0},

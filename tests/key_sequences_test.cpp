@@ -326,7 +326,7 @@ std::string hex(const std::string &s)
 // Keystrokes the decoder does not read yet; each fix takes its rows out.
 bool fault_still_open(Terminal t, const Stroke &k, const std::string &b)
 {
-    if (t == LINUX_CONSOLE && k.mods && (k.kind == FKEY || k.kind == NAV || k.kind == TAB))
+    if (t == LINUX_CONSOLE && k.kind == FKEY && k.mods == SH)
         return true;
     if (t == LINUX_CONSOLE && (k.kind == PAD_PLUS || k.kind == PAD_MINUS))
         return true;
