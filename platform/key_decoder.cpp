@@ -154,6 +154,16 @@ const uint8_t tilde_keys[25] = {
     PK_F1 + 6, PK_F1 + 7, PK_F1 + 8, PK_F1 + 9, 0, PK_F11, PK_F12,
 };
 
+// Keys of CSI <number> ~ past those: F13 to F20, which the Linux console
+// and rxvt send for Shift+F3 to Shift+F10 (their Shift+F1 and Shift+F2
+// are F11 and F12).
+const struct {
+    uint8_t number, key;
+} shifted_tilde_keys[] = {
+    {25, PK_F1 + 2}, {26, PK_F1 + 3}, {28, PK_F1 + 4}, {29, PK_F1 + 5},
+    {31, PK_F1 + 6}, {32, PK_F1 + 7}, {33, PK_F1 + 8}, {34, PK_F1 + 9},
+};
+
 // Keys of CSI and SS3 sequences ending in a letter, with the byte that ends them.
 struct FinalKey {
     uint8_t final, key;
@@ -421,9 +431,13 @@ int decode_csi(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *ou
     if (final == '~') {
         if (p.v[0][0] == 27 && p.count >= 3)
             return decode_code_key(p.v[2][0], 0, 0, p.v[1][0], extra_mods, out);
-        if (p.v[0][0] >= sizeof tilde_keys)
-            return 0;
-        return make_key(tilde_keys[p.v[0][0]], mods_of(p.v[1][0]) | extra_mods, out);
+        int mods = mods_of(p.v[1][0]) | extra_mods;
+        if (p.v[0][0] < sizeof tilde_keys)
+            return make_key(tilde_keys[p.v[0][0]], mods, out);
+        for (const auto &sk : shifted_tilde_keys)
+            if (sk.number == p.v[0][0])
+                return make_key(sk.key, mods | MOD_SHIFT, out);
+        return 0;
     }
     // CSI 1;5R would be Ctrl+F3, CSI 12;40R is a cursor position report.
     if (p.count >= 2 && p.v[0][0] != 1)
@@ -546,6 +560,8 @@ void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
     if (!d->linux_console)
         return;
     int held = mods_of_flags(d->console_shift);
+    if ((key->key == PK_F11 || key->key == PK_F12) && (held & MOD_SHIFT))
+        key->key = (uint8_t)(PK_F1 + (key->key - PK_F11)); // Shift+F1 sends F11's bytes
     if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
         held &= ~MOD_CTRL;
     DecodedKey with_held{};
