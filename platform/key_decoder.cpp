@@ -176,7 +176,12 @@ const FinalKey letter_keys[] = {
 // Keypad keys that only SS3 (application keypad) reports.
 const FinalKey ss3_keypad_keys[] = {
     {'M', PK_KP_ENTER}, {'j', PK_KP_STAR},    {'k', PK_KP_PLUS}, {'m', PK_KP_MINUS},
-    {'n', PK_KP_DECIMAL}, {'o', PK_KP_SLASH}, {'X', PK_EQUAL},
+    {'n', PK_KP_DECIMAL}, {'o', PK_KP_SLASH}, {'X', PK_EQUAL}, {'l', PK_KP_PLUS},
+};
+// The Linux console's application keypad sends SS3 S, R and Q for keypad -,
+// * and /; its F2 to F4 are CSI [ B to D, never these.
+const FinalKey console_keypad_keys[] = {
+    {'S', PK_KP_MINUS}, {'R', PK_KP_STAR}, {'Q', PK_KP_SLASH},
 };
 
 // Keys of the kitty protocol's private code points for the keypad, from
@@ -447,12 +452,15 @@ int decode_csi(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *ou
     return make_key(key, mods, out);
 }
 
-int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *out)
+int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, int console, DecodedKey *out)
 {
     if (p.private_marker || p.intermediate)
         return 0;
     int key = find_final_key(ss3_keypad_keys, sizeof ss3_keypad_keys / sizeof ss3_keypad_keys[0],
                              final);
+    if (key == 0 && console)
+        key = find_final_key(console_keypad_keys,
+                             sizeof console_keypad_keys / sizeof console_keypad_keys[0], final);
     if (key == 0 && final >= 'p' && final <= 'y')
         key = PK_KP_0 + (final - 'p');
     if (key == 0 && final != 'Z')
@@ -461,7 +469,8 @@ int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *ou
 }
 
 // A CSI (introducer '[') or SS3 ('O') sequence whose parameters start at i.
-Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extra_mods)
+Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extra_mods,
+                    int console)
 {
     if (introducer == '[' && i < n && s[i] == '[') {
         // Linux console: CSI [ A to CSI [ E are F1 to F5
@@ -478,7 +487,7 @@ Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extr
             SeqParams p = read_params(s, i, j);
             DecodedKey key{};
             int ok = introducer == '[' ? decode_csi(p, c, extra_mods, &key)
-                                       : decode_ss3(p, c, extra_mods, &key);
+                                       : decode_ss3(p, c, extra_mods, console, &key);
             return emit(j + 1, ok, key);
         }
         if (c < 0x20 || c > 0x3F)
@@ -487,19 +496,19 @@ Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extr
     return skip(0);
 }
 
-// Bytes starting with ESC.
-Step parse_escape(const uint8_t *s, int n)
+// Bytes starting with ESC; console is 1 on the Linux console.
+Step parse_escape(const uint8_t *s, int n, int console)
 {
     if (n < 2)
         return skip(0);
     uint8_t c = s[1];
     if (c == '[' || c == 'O')
-        return parse_sequence(s, 2, n, c, 0);
+        return parse_sequence(s, 2, n, c, 0, console);
     if (c == 0x1B) {
         if (n < 3)
             return skip(0);
         if (s[2] == '[' || s[2] == 'O')
-            return parse_sequence(s, 3, n, s[2], MOD_ALT);
+            return parse_sequence(s, 3, n, s[2], MOD_ALT, console);
         DecodedKey esc{};
         make_key(PK_ESC, 0, &esc);
         return emit(1, 1, esc); // Esc, then ESC + the next byte as Alt
@@ -533,10 +542,10 @@ Step parse_at_timeout(const uint8_t *s, int n)
     return skip(n);
 }
 
-Step parse_one(const uint8_t *s, int n)
+Step parse_one(const uint8_t *s, int n, int console)
 {
     if (s[0] == 0x1B)
-        return parse_escape(s, n);
+        return parse_escape(s, n, console);
     if (s[0] >= 0x80)
         return parse_utf8(s, 0, n, 0);
     DecodedKey key{};
@@ -578,7 +587,7 @@ int drain(KeyDecoder *d, int at_timeout, DecodedKey *out, int cap)
 {
     int count = 0;
     while (d->pending_len > 0) {
-        Step st = parse_one(d->pending, d->pending_len);
+        Step st = parse_one(d->pending, d->pending_len, d->linux_console);
         if (st.used == 0 && at_timeout)
             st = parse_at_timeout(d->pending, d->pending_len);
         if (st.used == 0) {

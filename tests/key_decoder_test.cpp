@@ -174,6 +174,8 @@ TEST(KeyDecoder, KeypadKeysStayDistinct)
         {"SS3 o keypad /", "\x1bOo", 0xE02F, 0},
         {"SS3 x keypad 8", "\x1bOx", 0x4838, 0},
         {"SS3 n keypad .", "\x1bOn", 0x532E, 0},
+        {"SS3 l keypad + (Linux console, VT keypad comma)", "\x1bOl", 0x4E2B, 0},
+        {"SS3 Q stays F2 off the Linux console", "\x1bOQ", 0x3C00, 0},
         {"SS3 E keypad 5", "\x1bOE", 0x4C00, 0},
         {"CSI E keypad 5", "\x1b[E", 0x4C00, 0},
         {"Ctrl+keypad Enter", "\x1bO5M", 0xE00A, C},
@@ -313,6 +315,8 @@ TEST(KeyDecoder, LinuxConsoleTakesTheKernelShiftState)
         {"Ctrl+Backspace stays Backspace", "\x7f", C, 0x0E08, 0},
         {"Ctrl+Alt+Space", std::string(1, '\0'), C | A, 0x3920, C | A},
         {"F1", "\x1b[[A", 0, 0x3B00, 0},
+        {"keypad / in application mode", "\x1bOQ", 0, 0xE02F, 0},
+        {"keypad * in application mode", "\x1bOR", 0, 0x372A, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);

@@ -326,8 +326,6 @@ std::string hex(const std::string &s)
 // Keystrokes the decoder does not read yet; each fix takes its rows out.
 bool fault_still_open(Terminal t, const Stroke &k, const std::string &b)
 {
-    if (t == LINUX_CONSOLE && (k.kind == PAD_PLUS || k.kind == PAD_MINUS))
-        return true;
     if (t == RXVT && (b.find_first_of("^$") != std::string::npos ||
                       (k.kind == NAV && k.mods)))
         return true;
