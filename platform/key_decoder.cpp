@@ -173,6 +173,11 @@ const FinalKey letter_keys[] = {
     {'E', PK_KP_BEGIN},  {'F', PK_END},       {'H', PK_HOME},    {'P', PK_F1},
     {'Q', PK_F1 + 1},    {'R', PK_F1 + 2},    {'S', PK_F1 + 3},  {'Z', PK_TAB},
 };
+// rxvt's cursor keys with a modifier: CSI a (Shift+Up) and SS3 a (Ctrl+Up).
+const FinalKey rxvt_arrow_keys[] = {
+    {'a', PK_UP}, {'b', PK_DOWN}, {'c', PK_RIGHT}, {'d', PK_LEFT},
+};
+
 // Keypad keys that only SS3 (application keypad) reports.
 const FinalKey ss3_keypad_keys[] = {
     {'M', PK_KP_ENTER}, {'j', PK_KP_STAR},    {'k', PK_KP_PLUS}, {'m', PK_KP_MINUS},
@@ -424,10 +429,28 @@ int decode_code_key(uint32_t code, uint32_t shifted, uint32_t base, uint32_t mod
     return text_key((mods & MOD_SHIFT) && shifted ? shifted : code, mods, out);
 }
 
+// The key of CSI <number> ~ with modifiers.
+int decode_tilde(uint32_t number, int mods, DecodedKey *out)
+{
+    if (number < sizeof tilde_keys)
+        return make_key(tilde_keys[number], mods, out);
+    for (const auto &sk : shifted_tilde_keys)
+        if (sk.number == number)
+            return make_key(sk.key, mods | MOD_SHIFT, out);
+    return 0;
+}
+
 int decode_csi(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *out)
 {
     if (p.private_marker || p.intermediate)
         return 0; // replies to queries and the like, never keys
+    if ((final == '$' || final == '^' || final == '@') && p.count == 1) {
+        // rxvt: the final byte of CSI <number> ~ says Shift, Ctrl or both
+        int mods = final == '$' ? MOD_SHIFT : final == '^' ? MOD_CTRL : MOD_CTRL | MOD_SHIFT;
+        return decode_tilde(p.v[0][0], mods | extra_mods, out);
+    }
+    if (p.count == 0 && final >= 'a' && final <= 'd')
+        return make_key(find_final_key(rxvt_arrow_keys, 4, final), MOD_SHIFT | extra_mods, out);
     if (final == 'u') {
         if (p.v[1][1] == 3)
             return 0; // key release
@@ -436,13 +459,7 @@ int decode_csi(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *ou
     if (final == '~') {
         if (p.v[0][0] == 27 && p.count >= 3)
             return decode_code_key(p.v[2][0], 0, 0, p.v[1][0], extra_mods, out);
-        int mods = mods_of(p.v[1][0]) | extra_mods;
-        if (p.v[0][0] < sizeof tilde_keys)
-            return make_key(tilde_keys[p.v[0][0]], mods, out);
-        for (const auto &sk : shifted_tilde_keys)
-            if (sk.number == p.v[0][0])
-                return make_key(sk.key, mods | MOD_SHIFT, out);
-        return 0;
+        return decode_tilde(p.v[0][0], mods_of(p.v[1][0]) | extra_mods, out);
     }
     // CSI 1;5R would be Ctrl+F3, CSI 12;40R is a cursor position report.
     if (p.count >= 2 && p.v[0][0] != 1)
@@ -463,9 +480,19 @@ int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, int console, D
                              sizeof console_keypad_keys / sizeof console_keypad_keys[0], final);
     if (key == 0 && final >= 'p' && final <= 'y')
         key = PK_KP_0 + (final - 'p');
+    if (key == 0 && p.count == 0 && final >= 'a' && final <= 'd')
+        return make_key(find_final_key(rxvt_arrow_keys, 4, final), MOD_CTRL | extra_mods, out);
     if (key == 0 && final != 'Z')
         key = find_final_key(letter_keys, sizeof letter_keys / sizeof letter_keys[0], final);
     return make_key(key, letter_mods(p) | extra_mods, out);
+}
+
+int all_digits(const uint8_t *s, int from, int to)
+{
+    for (int i = from; i < to; i++)
+        if (s[i] < '0' || s[i] > '9')
+            return 0;
+    return 1;
 }
 
 // A CSI (introducer '[') or SS3 ('O') sequence whose parameters start at i.
@@ -483,7 +510,10 @@ Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extr
     }
     for (int j = i; j < n; j++) {
         uint8_t c = s[j];
-        if (c >= 0x40 && c <= 0x7E) {
+        // rxvt ends CSI <number> $ (Shift with an editing or function key)
+        // with a byte that is otherwise an intermediate
+        int rxvt_shifted = introducer == '[' && c == '$' && j > i && all_digits(s, i, j);
+        if ((c >= 0x40 && c <= 0x7E) || rxvt_shifted) {
             SeqParams p = read_params(s, i, j);
             DecodedKey key{};
             int ok = introducer == '[' ? decode_csi(p, c, extra_mods, &key)

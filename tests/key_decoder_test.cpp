@@ -161,6 +161,13 @@ TEST(KeyDecoder, CsiAndSs3KeysWithModifiers)
         {"F1 Linux console", "\x1b[[A", 0x3B00, 0},
         {"F5 Linux console", "\x1b[[E", 0x3F00, 0},
         {"Meta and Super are no PC modifiers", "\x1b[1;9A", 0x4800, 0},
+        {"Shift+Home rxvt", "\x1b[7$", 0x4700, S},
+        {"Ctrl+Del rxvt", "\x1b[3^", 0x9300, C},
+        {"Ctrl+Shift+F3 rxvt", "\x1b[25^", 0x6000, C | S},
+        {"Ctrl+Shift+PgUp rxvt", "\x1b[5@", 0x8400, C | S},
+        {"Shift+Left rxvt", "\x1b[d", 0x4B00, S},
+        {"Ctrl+Up rxvt", "\x1bOa", 0x8D00, C},
+        {"Shift+F10 as F20", "\x1b[34~", 0x5D00, S},
     });
 }
 
@@ -254,6 +261,8 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDroppedWhole)
         {"Esc Esc", "\x1b\x1b", {0x011B, 0x011B}},
         {"Esc then Alt+x", "\x1b\x1bx", {0x011B, 0x2D00}},
         {"two keys in one read", "\x1b[A\x1b[B", {0x4800, 0x5000}},
+        {"rxvt Shift+Del, then a key", "\x1b[3$x", {0x5300, 0x2D78}},
+        {"mode report with $ stays a reply", "\x1b[1;2$yz", {0x2C7A}},
     };
     for (const Row &r : rows) {
         for (size_t step : {size_t(0), size_t(1), size_t(3)}) {

@@ -323,15 +323,6 @@ std::string hex(const std::string &s)
     return out;
 }
 
-// Keystrokes the decoder does not read yet; each fix takes its rows out.
-bool fault_still_open(Terminal t, const Stroke &k, const std::string &b)
-{
-    if (t == RXVT && (b.find_first_of("^$") != std::string::npos ||
-                      (k.kind == NAV && k.mods)))
-        return true;
-    return false;
-}
-
 // The keys wait_key would give for the bytes, fed whole or byte by byte,
 // followed by the time-out.
 std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t, uint8_t kernel)
@@ -377,8 +368,6 @@ TEST(KeySequences, EveryTerminalsBytesGiveTheKey)
         for (const Stroke &k : all_strokes()) {
             Sent sent = sends((Terminal)t, k);
             for (const std::string &b : sent.bytes) {
-                if (fault_still_open((Terminal)t, k, b))
-                    continue;
                 for (size_t step : {size_t(0), size_t(1)}) {
                     SCOPED_TRACE(std::string(terminal_names[t]) + ": " + k.name + " [" + hex(b) +
                                  "] step " + std::to_string(step));
