@@ -5,9 +5,24 @@
 // hand on for it. A keystroke a terminal cannot send apart from another one
 // (Ctrl+I is Tab on most of them) has no bytes in that terminal's column.
 //
-// tmux 3.3a sends the same bytes to a pane whatever its TERM is
-// (screen-256color or tmux-256color); only its extended-keys option changes
-// them. Its bytes were taken from panes running `od -c`.
+// - xterm: Backspace sends DEL; Alt is either ESC first (metaSendsEscape)
+//   or the modifyOtherKeys form, both are rows. Ctrl with a letter stays
+//   the control character at level 1.
+// - kitty: Esc, Ctrl and Alt keys and the keypad as CSI u; text, Shift with
+//   text, and plain Enter, Tab and Backspace as before.
+// - tmux 3.3a: Home and End as CSI 1~ and CSI 4~; with extended-keys it
+//   passes on Ctrl+Enter, Shift+Space and Shift+Ctrl+letter as CSI u, but
+//   Ctrl+I and Ctrl+M as Tab and Enter. Without it the outer terminal is
+//   not asked for modified keys. The bytes do not depend on the pane's TERM
+//   (screen-256color and tmux-256color give the same); they were read from
+//   panes running `od -c`.
+// - Linux console: no modifiers in the bytes, the kernel's shift state
+//   instead; Shift+F1..F10 send F11..F20; the application keypad sends
+//   SS3 p..y, l, S, R, Q, M, n.
+// - rxvt-unicode: CSI n ~ ends in $, ^ or @ for Shift, Ctrl or both;
+//   CSI a..d and SS3 a..d are Shift and Ctrl arrows; Shift+F1..F10 send
+//   F11..F20.
+// - VTE: xterm's sequences without modifyOtherKeys or the kitty protocol.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -379,19 +394,42 @@ TEST(KeySequences, EveryTerminalsBytesGiveTheKey)
     }
 }
 
-// The keystrokes some terminal cannot send apart from another key. Each of
-// them can still be typed on another terminal of the table.
+// The keystrokes a terminal cannot send apart from another key: Ctrl+I and
+// Ctrl+M are Tab and Enter without modifyOtherKeys or the kitty protocol
+// (tmux 3.3a passes them on as Tab and Enter even when it reads them), the
+// console and rxvt send the digit's bytes for keypad 5 in application
+// keypad mode, rxvt's Shift+F1 and Shift+F2 are F11 and F12, and on the
+// Linux console Alt+F1..F10 switch consoles. Each can be typed on some
+// other terminal of the table.
 TEST(KeySequences, WhatEachTerminalCannotSend)
 {
-    std::string missing_everywhere;
+    const char *const cannot[TERMINAL_COUNT] = {
+        "Ctrl I, Ctrl M",
+        "Shift+Space",
+        "Ctrl I, Ctrl M, Ctrl RETURN, Shift+Space, Shift+Ctrl+D, Shift+Ctrl+P",
+        "Ctrl I, Ctrl M",
+        "Ctrl I, Ctrl M, Ctrl RETURN, [Keypad mid/5], Alt F1, Alt F2, Alt F3, Alt F4, Alt F5, "
+        "Alt F6, Alt F7, Alt F8, Alt F9, Alt F10",
+        "Ctrl I, Ctrl M, Ctrl RETURN, [Keypad mid/5], Shift F1, Shift F2, Shift+Space, "
+        "Shift+Ctrl+D, Shift+Ctrl+P",
+        "Ctrl I, Ctrl M, Ctrl RETURN, Shift+Space, Shift+Ctrl+D, Shift+Ctrl+P",
+    };
+    std::string nowhere;
     for (const Stroke &k : all_strokes()) {
         bool somewhere = false;
         for (int t = 0; t < TERMINAL_COUNT; t++)
             somewhere |= !sends((Terminal)t, k).bytes.empty();
         if (!somewhere)
-            missing_everywhere += k.name + " ";
+            nowhere += k.name + " ";
     }
-    EXPECT_EQ(missing_everywhere, "");
+    EXPECT_EQ(nowhere, "");
+    for (int t = 0; t < TERMINAL_COUNT; t++) {
+        std::string missing;
+        for (const Stroke &k : all_strokes())
+            if (sends((Terminal)t, k).bytes.empty())
+                missing += (missing.empty() ? "" : ", ") + k.name;
+        EXPECT_EQ(missing, cannot[t]) << terminal_names[t];
+    }
 }
 
 } // namespace
