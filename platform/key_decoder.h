@@ -56,6 +56,10 @@ int key_decoder_flush(KeyDecoder *d, DecodedKey *out, int cap);
 // each read and stores it in console_shift before feeding the bytes; the
 // decoder then uses it for every key, except that Ctrl is not added to
 // Backspace, Tab and Enter (the console sends the same byte with Ctrl).
+// Function, cursor and keypad keys and Shift+Tab get the PC's code for the
+// keys held (Ctrl+Left 0x7300, not Left with the Ctrl flag); F11's and F12's
+// bytes with Shift held are Shift+F1 and Shift+F2. The console's
+// application keypad sends SS3 S, R, Q for keypad -, *, /.
 void key_decoder_set_linux_console(KeyDecoder *d, int on);
 
 // Shift state of the Linux console behind fd as BIOS shift flags, or -1

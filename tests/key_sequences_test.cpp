@@ -211,8 +211,8 @@ Sent sends(Terminal t, const Stroke &k)
         if (kitty)
             add(m ? "\x1b[" + std::to_string(k.arg) + ":" + std::to_string(toupper(k.arg)) + ";6u"
                   : u_key(k.arg, CT));
-        else if (m == SH && t == XTERM)
-            add(other_key(toupper(k.arg), CT | SH));
+        else if (m == SH && t == XTERM) // the shifted or the plain letter
+            add(other_key(toupper(k.arg), CT | SH)), add(other_key(k.arg, CT | SH));
         else if (m == SH && extended)
             add(u_key(toupper(k.arg), CT | SH));
         else if (m == SH && !linux_console)
