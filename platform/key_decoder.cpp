@@ -177,6 +177,7 @@ const FinalKey letter_keys[] = {
 const FinalKey rxvt_arrow_keys[] = {
     {'a', PK_UP}, {'b', PK_DOWN}, {'c', PK_RIGHT}, {'d', PK_LEFT},
 };
+constexpr int RXVT_ARROW_COUNT = sizeof rxvt_arrow_keys / sizeof rxvt_arrow_keys[0];
 
 // Keypad keys that only SS3 (application keypad) reports.
 const FinalKey ss3_keypad_keys[] = {
@@ -450,7 +451,8 @@ int decode_csi(const SeqParams &p, uint8_t final, int extra_mods, DecodedKey *ou
         return decode_tilde(p.v[0][0], mods | extra_mods, out);
     }
     if (p.count == 0 && final >= 'a' && final <= 'd')
-        return make_key(find_final_key(rxvt_arrow_keys, 4, final), MOD_SHIFT | extra_mods, out);
+        return make_key(find_final_key(rxvt_arrow_keys, RXVT_ARROW_COUNT, final),
+                        MOD_SHIFT | extra_mods, out);
     if (final == 'u') {
         if (p.v[1][1] == 3)
             return 0; // key release
@@ -481,7 +483,8 @@ int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, int console, D
     if (key == 0 && final >= 'p' && final <= 'y')
         key = PK_KP_0 + (final - 'p');
     if (key == 0 && p.count == 0 && final >= 'a' && final <= 'd')
-        return make_key(find_final_key(rxvt_arrow_keys, 4, final), MOD_CTRL | extra_mods, out);
+        return make_key(find_final_key(rxvt_arrow_keys, RXVT_ARROW_COUNT, final),
+                        MOD_CTRL | extra_mods, out);
     if (key == 0 && final != 'Z')
         key = find_final_key(letter_keys, sizeof letter_keys / sizeof letter_keys[0], final);
     return make_key(key, letter_mods(p) | extra_mods, out);
