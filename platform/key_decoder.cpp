@@ -6,6 +6,7 @@
 #include "platform/key_decoder.h"
 
 #include <cstring>
+#include <linux/kd.h>
 #include <sys/ioctl.h>
 
 #include "platform/cp437.h"
@@ -189,6 +190,17 @@ const FinalKey ss3_keypad_keys[] = {
 const FinalKey console_keypad_keys[] = {
     {'S', PK_KP_MINUS}, {'R', PK_KP_STAR}, {'Q', PK_KP_SLASH},
 };
+// The keys of keypad 0 to 9 and the point with NumLock off, indexed from
+// PK_KP_0: what the console's SS3 p..y and SS3 n are when its NumLock is off.
+const uint8_t numlock_off_keys[] = {
+    PK_KP_INS,  PK_KP_END,   PK_KP_DOWN, PK_KP_PGDN, PK_KP_LEFT, PK_KP_BEGIN,
+    PK_KP_RIGHT, PK_KP_HOME, PK_KP_UP,   PK_KP_PGUP, PK_KP_DEL,
+};
+static_assert(sizeof numlock_off_keys == PK_KP_DECIMAL - PK_KP_0 + 1, "keypad 0..9 and point");
+
+// What the parser knows of the terminal: CONSOLE on the Linux console, with
+// CONSOLE_NUMLOCK_OFF while the kernel's NumLock is off.
+enum : int { CONSOLE = 1, CONSOLE_NUMLOCK_OFF = 2 };
 
 // Keys of the kitty protocol's private code points for the keypad, from
 // 57399 (keypad 0) on.
@@ -477,11 +489,13 @@ int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, int console, D
         return 0;
     int key = find_final_key(ss3_keypad_keys, sizeof ss3_keypad_keys / sizeof ss3_keypad_keys[0],
                              final);
-    if (key == 0 && console)
+    if (key == 0 && (console & CONSOLE))
         key = find_final_key(console_keypad_keys,
                              sizeof console_keypad_keys / sizeof console_keypad_keys[0], final);
     if (key == 0 && final >= 'p' && final <= 'y')
         key = PK_KP_0 + (final - 'p');
+    if ((console & CONSOLE_NUMLOCK_OFF) && key >= PK_KP_0 && key <= PK_KP_DECIMAL)
+        key = numlock_off_keys[key - PK_KP_0];
     if (key == 0 && p.count == 0 && final >= 'a' && final <= 'd')
         return make_key(find_final_key(rxvt_arrow_keys, RXVT_ARROW_COUNT, final),
                         MOD_CTRL | extra_mods, out);
@@ -529,7 +543,7 @@ Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extr
     return skip(0);
 }
 
-// Bytes starting with ESC; console is 1 on the Linux console.
+// Bytes starting with ESC; console holds CONSOLE and CONSOLE_NUMLOCK_OFF.
 Step parse_escape(const uint8_t *s, int n, int console)
 {
     if (n < 2)
@@ -620,7 +634,10 @@ int drain(KeyDecoder *d, int at_timeout, DecodedKey *out, int cap)
 {
     int count = 0;
     while (d->pending_len > 0) {
-        Step st = parse_one(d->pending, d->pending_len, d->linux_console);
+        int console = !d->linux_console ? 0
+                      : d->console_numlock ? CONSOLE
+                                           : CONSOLE | CONSOLE_NUMLOCK_OFF;
+        Step st = parse_one(d->pending, d->pending_len, console);
         if (st.used == 0 && at_timeout)
             st = parse_at_timeout(d->pending, d->pending_len);
         if (st.used == 0) {
@@ -646,6 +663,7 @@ void key_decoder_init(KeyDecoder *d, int esc_timeout_ms)
 {
     *d = KeyDecoder{};
     d->esc_timeout_ms = esc_timeout_ms;
+    d->console_numlock = 1;
 }
 
 int key_decoder_feed(KeyDecoder *d, const uint8_t *bytes, size_t n, DecodedKey *out, int cap)
@@ -692,6 +710,18 @@ int console_shift_flags(int fd)
     if (bits & 0x08)
         flags |= KEYFLAG_ALT;
     return flags;
+}
+
+// KDGKBLED gives the keyboard's lock flags, the ones the kernel itself
+// consults to decide what the keypad sends; KDGETLED gives the lights,
+// which a program may have set apart from the flags (KDSETLED). Neither
+// needs more than the terminal's descriptor.
+int console_numlock_state(int fd)
+{
+    char flags = 0;
+    if (ioctl(fd, KDGKBLED, &flags) != 0)
+        return -1;
+    return (flags & K_NUMLOCK) ? 1 : 0;
 }
 
 const char *key_decoder_key_name(uint8_t key)

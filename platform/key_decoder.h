@@ -33,6 +33,7 @@ struct KeyDecoder {
     int esc_timeout_ms; // how long the caller waits before calling key_decoder_flush
     int linux_console;  // 1: shift flags come from console_shift, see below
     uint8_t console_shift; // kernel shift state for the bytes fed next
+    uint8_t console_numlock; // kernel NumLock flag for the bytes fed next (1 = on)
 };
 
 void key_decoder_init(KeyDecoder *d, int esc_timeout_ms);
@@ -60,11 +61,21 @@ int key_decoder_flush(KeyDecoder *d, DecodedKey *out, int cap);
 // keys held (Ctrl+Left 0x7300, not Left with the Ctrl flag); F11's and F12's
 // bytes with Shift held are Shift+F1 and Shift+F2. The console's
 // application keypad sends SS3 S, R, Q for keypad -, *, /.
+// The console's application keypad sends SS3 p..y and SS3 n for the keypad
+// digits and point whatever NumLock says, so the caller also stores the
+// kernel's NumLock flag in console_numlock (console_numlock_state) when
+// keypad bytes may be among those fed. With NumLock off they are the
+// keypad's Ins, End, Down, PgDn, Left, 5, Right, Home, Up, PgUp and Del,
+// as a PC reports them; with it on (the default) the digits and the point.
 void key_decoder_set_linux_console(KeyDecoder *d, int on);
 
 // Shift state of the Linux console behind fd as BIOS shift flags, or -1
 // when fd is not a Linux virtual console (TIOCLINUX subcode 6 fails).
 int console_shift_flags(int fd);
+
+// The keyboard's NumLock flag on the Linux console behind fd: 1 on, 0 off,
+// -1 when fd is not a Linux virtual console.
+int console_numlock_state(int fd);
 
 // One key of the US PC keyboard: what BIOS service 00h returns for it
 // alone, with Shift, with Ctrl and with Alt (0: the BIOS gives nothing).

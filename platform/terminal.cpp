@@ -353,6 +353,10 @@ void feed(const uint8_t *bytes, size_t n)
     if (linux_console) {
         int shift = console_shift_flags(tty_fd);
         decoder.console_shift = (uint8_t)(shift < 0 ? 0 : shift);
+        // the keypad's sequences are ESC O and a letter: NumLock only
+        // matters when an O came (an unknown state keeps the digits)
+        if (memchr(bytes, 'O', n))
+            decoder.console_numlock = (uint8_t)(console_numlock_state(tty_fd) != 0);
     }
     DecodedKey keys[257];
     while (n > 0) {

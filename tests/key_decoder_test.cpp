@@ -315,6 +315,7 @@ TEST(KeyDecoder, LinuxConsoleTakesTheKernelShiftState)
         uint8_t kernel;
         uint16_t bios;
         uint8_t shift;
+        uint8_t numlock = 1; // the kernel's NumLock flag
     } rows[] = {
         {"Shift+Up", "\x1b[A", S, 0x4800, S},
         {"Ctrl+Enter stays Enter", "\r", C, 0x1C0D, 0},
@@ -326,6 +327,25 @@ TEST(KeyDecoder, LinuxConsoleTakesTheKernelShiftState)
         {"F1", "\x1b[[A", 0, 0x3B00, 0},
         {"keypad / in application mode", "\x1bOQ", 0, 0xE02F, 0},
         {"keypad * in application mode", "\x1bOR", 0, 0x372A, 0},
+        // the application keypad sends the same bytes whatever NumLock says
+        {"keypad 8, NumLock on", "\x1bOx", 0, 0x4838, 0, 1},
+        {"keypad point, NumLock on", "\x1bOn", 0, 0x532E, 0, 1},
+        {"keypad 0 as Ins, NumLock off", "\x1bOp", 0, 0x5200, 0, 0},
+        {"keypad 1 as End, NumLock off", "\x1bOq", 0, 0x4F00, 0, 0},
+        {"keypad 2 as Down, NumLock off", "\x1bOr", 0, 0x5000, 0, 0},
+        {"keypad 3 as PgDn, NumLock off", "\x1bOs", 0, 0x5100, 0, 0},
+        {"keypad 4 as Left, NumLock off", "\x1bOt", 0, 0x4B00, 0, 0},
+        {"keypad 5, NumLock off", "\x1bOu", 0, 0x4C00, 0, 0},
+        {"keypad 6 as Right, NumLock off", "\x1bOv", 0, 0x4D00, 0, 0},
+        {"keypad 7 as Home, NumLock off", "\x1bOw", 0, 0x4700, 0, 0},
+        {"keypad 8 as Up, NumLock off", "\x1bOx", 0, 0x4800, 0, 0},
+        {"keypad 9 as PgUp, NumLock off", "\x1bOy", 0, 0x4900, 0, 0},
+        {"keypad point as Del, NumLock off", "\x1bOn", 0, 0x5300, 0, 0},
+        {"Ctrl+keypad 4 as Ctrl+Left, NumLock off", "\x1bOt", C, 0x7300, C, 0},
+        {"Ctrl+keypad 9 as Ctrl+PgUp, NumLock off", "\x1bOy", C, 0x8400, C, 0},
+        {"Shift+keypad 8 is the digit, NumLock off", "\x1bOx", S, 0x4838, S, 0},
+        {"keypad Enter, NumLock off", "\x1bOM", 0, 0xE00D, 0, 0},
+        {"keypad -, NumLock off", "\x1bOS", 0, 0x4A2D, 0, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -333,12 +353,22 @@ TEST(KeyDecoder, LinuxConsoleTakesTheKernelShiftState)
         key_decoder_init(&d, 50);
         key_decoder_set_linux_console(&d, 1);
         d.console_shift = r.kernel;
+        d.console_numlock = r.numlock;
         std::vector<DecodedKey> keys = decode(r.bytes, 0, &d);
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0].bios, r.bios);
         EXPECT_EQ(keys[0].shift, r.shift);
     }
     EXPECT_EQ(console_shift_flags(-1), -1);
+    EXPECT_EQ(console_numlock_state(-1), -1);
+
+    // NumLock is the console's alone: elsewhere SS3 x stays keypad 8
+    KeyDecoder d;
+    key_decoder_init(&d, 50);
+    d.console_numlock = 0;
+    std::vector<DecodedKey> keys = decode("\x1bOx", 0, &d);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].bios, 0x4838);
 }
 
 // The whole road: terminal bytes, BIOS pair, read_key's translation and

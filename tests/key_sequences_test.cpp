@@ -18,7 +18,10 @@
 //   panes running `od -c`.
 // - Linux console: no modifiers in the bytes, the kernel's shift state
 //   instead; Shift+F1..F10 send F11..F20; the application keypad sends
-//   SS3 p..y, l, S, R, Q, M, n.
+//   SS3 p..y, l, S, R, Q, M, n whatever NumLock says, and the kernel's
+//   NumLock flag tells the digits and the point from the cursor keys.
+//   With Shift held the kernel sends the keypad's other bytes instead, and
+//   the usual keymap keeps Alt with a keypad digit for typing a code.
 // - rxvt-unicode: CSI n ~ ends in $, ^ or @ for Shift, Ctrl or both;
 //   CSI a..d and SS3 a..d are Shift and Ctrl arrows; Shift+F1..F10 send
 //   F11..F20.
@@ -167,6 +170,9 @@ const int fkey_tilde[] = {0, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
 // Shift+F1..F10 where the shifted key is F11..F20 (Linux console, rxvt)
 const int shifted_fkey_tilde[] = {0, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
 const int rxvt_nav_tilde[] = {0, 0, 0, 0, 7, 8, 2, 3, 5, 6};
+// The Linux console's application keypad: the digit and point whose key is
+// the cursor key with NumLock off.
+const char console_pad_nav[] = "xrvtwqpnys";
 
 // xterm's function and editing keys, as xterm and VTE send them.
 std::string xterm_fkey(int n, int mods)
@@ -183,6 +189,7 @@ std::string xterm_nav(int k, int mods)
 struct Sent {
     std::vector<std::string> bytes; // every form the terminal may send; none: cannot
     uint8_t kernel_shift = 0;       // Linux console: the kernel's shift state
+    bool numlock = true;            // Linux console: the kernel's NumLock flag
 };
 
 bool shifted_char(int c) { return (c && strchr("~!@#$%^&*()_+{}|:\"<>?", c)) || isupper(c); }
@@ -206,6 +213,8 @@ Sent sends(Terminal t, const Stroke &k)
     switch (k.kind) {
     case TEXT:
         add(std::string(1, (char)k.arg));
+        if (linux_console && ((k.arg >= '0' && k.arg <= '9') || k.arg == '.'))
+            add(ss3(k.arg == '.' ? 'n' : (char)('p' + k.arg - '0'))); // keypad, NumLock on
         break;
     case CTRL:
         if (kitty)
@@ -293,9 +302,13 @@ Sent sends(Terminal t, const Stroke &k)
         }
         break;
     case NAV:
-        if (linux_console)
+        if (linux_console) {
             add(k.arg <= LEFT ? csi(1, 0, nav_letters[k.arg]) : csi(nav_tilde[k.arg], 0, '~'));
-        else if (rxvt && k.arg <= LEFT)
+            if (!(m & (SH | AL))) { // the keypad's key, NumLock off
+                add(ss3(console_pad_nav[k.arg]));
+                s.numlock = false;
+            }
+        } else if (rxvt && k.arg <= LEFT)
             add(m == SH ? csi(1, 0, (char)tolower(nav_letters[k.arg]))
                 : m == CT ? ss3((char)tolower(nav_letters[k.arg]))
                 : m == AL ? esc(csi(1, 0, nav_letters[k.arg]))
@@ -317,10 +330,13 @@ Sent sends(Terminal t, const Stroke &k)
         add(kitty ? u_key(57412, 0) : linux_console ? ss3('S') : ss3('m'));
         break;
     case PAD_5:
-        // the console and rxvt send the digit's SS3 u with NumLock off too
+        // rxvt sends the digit's SS3 u with NumLock off too
         if (kitty)
             add(u_key(57427, 0));
-        else if (!linux_console && !rxvt)
+        else if (linux_console) {
+            add(ss3('u'));
+            s.numlock = false;
+        } else if (!rxvt)
             add("\x1b[E");
         break;
     }
@@ -340,13 +356,15 @@ std::string hex(const std::string &s)
 
 // The keys wait_key would give for the bytes, fed whole or byte by byte,
 // followed by the time-out.
-std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t, uint8_t kernel)
+std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t,
+                               const Sent &sent)
 {
     KeyDecoder d;
     key_decoder_init(&d, 50);
     if (t == LINUX_CONSOLE) {
         key_decoder_set_linux_console(&d, 1);
-        d.console_shift = kernel;
+        d.console_shift = sent.kernel_shift;
+        d.console_numlock = sent.numlock;
     }
     std::vector<DecodedKey> keys(bytes.size() + 4);
     int count = 0;
@@ -386,7 +404,7 @@ TEST(KeySequences, EveryTerminalsBytesGiveTheKey)
                 for (size_t step : {size_t(0), size_t(1)}) {
                     SCOPED_TRACE(std::string(terminal_names[t]) + ": " + k.name + " [" + hex(b) +
                                  "] step " + std::to_string(step));
-                    std::vector<KeyCode> got = keys_for(b, step, (Terminal)t, sent.kernel_shift);
+                    std::vector<KeyCode> got = keys_for(b, step, (Terminal)t, sent);
                     EXPECT_EQ(got, std::vector<KeyCode>{k.code});
                 }
             }
@@ -396,11 +414,11 @@ TEST(KeySequences, EveryTerminalsBytesGiveTheKey)
 
 // The keystrokes a terminal cannot send apart from another key: Ctrl+I and
 // Ctrl+M are Tab and Enter without modifyOtherKeys or the kitty protocol
-// (tmux 3.3a passes them on as Tab and Enter even when it reads them), the
-// console and rxvt send the digit's bytes for keypad 5 in application
-// keypad mode, rxvt's Shift+F1 and Shift+F2 are F11 and F12, and on the
-// Linux console Alt+F1..F10 switch consoles. Each can be typed on some
-// other terminal of the table.
+// (tmux 3.3a passes them on as Tab and Enter even when it reads them), rxvt
+// sends the digit's bytes for keypad 5 in application keypad mode and its
+// Shift+F1 and Shift+F2 are F11 and F12, and on the Linux console
+// Alt+F1..F10 switch consoles. Each can be typed on some other terminal of
+// the table.
 TEST(KeySequences, WhatEachTerminalCannotSend)
 {
     const char *const cannot[TERMINAL_COUNT] = {
@@ -408,8 +426,8 @@ TEST(KeySequences, WhatEachTerminalCannotSend)
         "Shift+Space",
         "Ctrl I, Ctrl M, Ctrl RETURN, Shift+Space, Shift+Ctrl+D, Shift+Ctrl+P",
         "Ctrl I, Ctrl M",
-        "Ctrl I, Ctrl M, Ctrl RETURN, [Keypad mid/5], Alt F1, Alt F2, Alt F3, Alt F4, Alt F5, "
-        "Alt F6, Alt F7, Alt F8, Alt F9, Alt F10",
+        "Ctrl I, Ctrl M, Ctrl RETURN, Alt F1, Alt F2, Alt F3, Alt F4, Alt F5, Alt F6, Alt F7, "
+        "Alt F8, Alt F9, Alt F10",
         "Ctrl I, Ctrl M, Ctrl RETURN, [Keypad mid/5], Shift F1, Shift F2, Shift+Space, "
         "Shift+Ctrl+D, Shift+Ctrl+P",
         "Ctrl I, Ctrl M, Ctrl RETURN, Shift+Space, Shift+Ctrl+D, Shift+Ctrl+P",
