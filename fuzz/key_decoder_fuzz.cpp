@@ -32,8 +32,9 @@ static void check_keys(const DecodedKey *keys, int count, int cap)
         check_key(keys[i]);
 }
 
-// Input: a control byte, then pieces each led by a byte whose low 5 bits
-// give the piece length and whose top bit asks for a time-out after it.
+// Input: a control byte (console, shift state, NumLock), then pieces each
+// led by a byte whose low 5 bits give the piece length and whose top bit
+// asks for a time-out after it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     key_decoder_init(&d, 20);
     key_decoder_set_linux_console(&d, data[0] & 1);
     d.console_shift = (uint8_t)((data[0] >> 1) & 0x0F);
+    d.console_numlock = (uint8_t)((data[0] >> 5) & 1);
     DecodedKey keys[40];
     size_t at = 1;
     while (at < size) {
