@@ -618,14 +618,15 @@ void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
     int held = mods_of_flags(d->console_shift);
     if ((key->key == PK_F11 || key->key == PK_F12) && (held & MOD_SHIFT))
         key->key = (uint8_t)(PK_F1 + (key->key - PK_F11)); // Shift+F1 sends F11's bytes
-    if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
+    int ctrl_sends_same = key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER;
+    if (ctrl_sends_same)
         held &= ~MOD_CTRL;
     DecodedKey with_held{};
     int sent_bare = key->key > PK_SPACE || (key->key == PK_TAB && key->shift == 0);
     if (sent_bare && make_key(key->key, held | mods_of_flags(key->shift), &with_held))
         key->bios = with_held.bios;
     key->shift = d->console_shift;
-    if (key->key == PK_BACKSPACE || key->key == PK_TAB || key->key == PK_ENTER)
+    if (ctrl_sends_same)
         key->shift &= (uint8_t)~KEYFLAG_CTRL;
 }
 
