@@ -123,48 +123,40 @@ static uint32_t wanted(const Pass *p, int row, int col)
 static int counted_cost(int count) { return 3 + (count == 1 ? 0 : digits(count)); }
 static int absolute_move_cost(int place) { return 3 + (place == 0 ? 0 : digits(place + 1)); }
 
+// Bytes of the shorter of a relative and an absolute move along a row or a
+// column, from `from` to `to`.
+static int shorter_move_cost(int from, int to)
+{
+    int rel_cost = counted_cost(to > from ? to - from : from - to);
+    int abs_cost = absolute_move_cost(to);
+    return rel_cost < abs_cost ? rel_cost : abs_cost;
+}
+
+// Sends that move: the absolute control `absolute`, or `forward` / `back`
+// with the distance.
+static void put_shorter_move(Pass *p, int from, int to, char absolute, char forward, char back)
+{
+    int relative = to > from ? to - from : from - to;
+    if (absolute_move_cost(to) <= counted_cost(relative))
+        put_csi_count(p->out, to + 1, absolute);
+    else
+        put_csi_count(p->out, relative, to > from ? forward : back);
+}
+
 // Bytes a move within the row from column `from` to column `to` costs.
 // One column back is a backspace.
 static int column_move_cost(int from, int to)
 {
-    if (to == from - 1)
-        return 1;
-    int rel_cost = counted_cost(to > from ? to - from : from - to);
-    int abs_cost = absolute_move_cost(to);
-    return rel_cost < abs_cost ? rel_cost : abs_cost;
+    return to == from - 1 ? 1 : shorter_move_cost(from, to);
 }
 
 static void move_within_row(Pass *p, int col)
 {
     int from = p->st->cur_col;
-    if (col == from - 1) {
+    if (col == from - 1)
         p->out->push_back('\b');
-        return;
-    }
-    int relative = col > from ? col - from : from - col;
-    if (absolute_move_cost(col) <= counted_cost(relative))
-        put_csi_count(p->out, col + 1, 'G');
     else
-        put_csi_count(p->out, relative, col > from ? 'C' : 'D');
-}
-
-// Bytes a move to another row costs that keeps the column: the shorter of
-// a relative move (up or down) and an absolute one to the row (VPA).
-static int row_move_cost(int from, int to)
-{
-    int rel_cost = counted_cost(to > from ? to - from : from - to);
-    int abs_cost = absolute_move_cost(to);
-    return rel_cost < abs_cost ? rel_cost : abs_cost;
-}
-
-static void move_to_row(Pass *p, int row)
-{
-    int from = p->st->cur_row;
-    int relative = row > from ? row - from : from - row;
-    if (absolute_move_cost(row) <= counted_cost(relative))
-        put_csi_count(p->out, row + 1, 'd');
-    else
-        put_csi_count(p->out, relative, row > from ? 'B' : 'A');
+        put_shorter_move(p, from, col, 'G', 'C', 'D');
 }
 
 // Bytes of the full cursor move (CUP) to row and col.
@@ -185,10 +177,10 @@ static void move_to(Pass *p, int row, int col)
     if (st->cur_row == row && st->cur_col >= 0) {
         move_within_row(p, col);
     } else if (st->cur_row >= 0 && st->cur_col >= 0 &&
-               row_move_cost(st->cur_row, row) +
+               shorter_move_cost(st->cur_row, row) +
                        (col == st->cur_col ? 0 : column_move_cost(st->cur_col, col)) <
                    full_move_cost(row, col)) {
-        move_to_row(p, row);
+        put_shorter_move(p, st->cur_row, row, 'd', 'B', 'A'); // VPA, CUD, CUU
         st->cur_row = row;
         if (col != st->cur_col)
             move_within_row(p, col);
@@ -530,7 +522,7 @@ static int style_order(const Pass *p, StyleOrder *order)
 static void draw_rows_by_style(Pass *p, const StyleOrder *order)
 {
     begin_rows(p);
-    static uint8_t changed[RENDER_ROWS];
+    uint8_t changed[RENDER_ROWS];
     for (int row = 0; row < p->frame->rows; row++)
         changed[row] = !row_unchanged(p, row);
     for (int pass = 0; pass < order->count; pass++)
