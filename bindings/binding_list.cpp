@@ -38,9 +38,6 @@ static KeyBinding **link_to(int16_t index)
     return link;
 }
 
-// A new entry made with the entry editor and linked before or after the
-// current one (or as the whole list). Returns 0 when the editor should end:
-// the list was empty and still is.
 // A list as long as a file can hold takes no further entry: one more would
 // be saved and then dropped by the next load, and the count would wrap.
 static int list_has_room(void)
@@ -51,6 +48,9 @@ static int list_has_room(void)
     return 0;
 }
 
+// A new entry made with the entry editor and linked before or after the
+// current one (or as the whole list). Returns 0 when the editor should end:
+// the list was empty and still is.
 static int add_new_entry(ListEditor &e, int before, int16_t row)
 {
     int empty = config.bindings == nullptr;
