@@ -7,6 +7,7 @@
 
 #include "platform/key_decoder.h"
 #include "shell/keyboard.h"
+#include "key_feed.h"
 
 namespace {
 
@@ -20,37 +21,15 @@ struct Case {
 constexpr uint8_t S = KEYFLAG_LEFT_SHIFT, C = KEYFLAG_CTRL, A = KEYFLAG_ALT;
 
 // Feeds the bytes in pieces of `step` bytes (0 = all at once), then lets
-// the time-out pass.
+// the time-out pass; a fresh decoder unless one is given.
 std::vector<DecodedKey> decode(const std::string &bytes, size_t step = 0, KeyDecoder *use = nullptr)
 {
     KeyDecoder own;
-    KeyDecoder *d = use;
-    if (!d) {
+    if (!use) {
         key_decoder_init(&own, 50);
-        d = &own;
+        use = &own;
     }
-    std::vector<DecodedKey> keys(bytes.size() + 4);
-    int count = 0;
-    size_t piece = step ? step : bytes.size();
-    for (size_t at = 0; at < bytes.size(); at += piece) {
-        size_t n = std::min(piece, bytes.size() - at);
-        count += key_decoder_feed(d, (const uint8_t *)bytes.data() + at, n, keys.data() + count,
-                                  (int)keys.size() - count);
-    }
-    count += key_decoder_flush(d, keys.data() + count, (int)keys.size() - count);
-    keys.resize(count);
-    return keys;
-}
-
-std::string hex(const std::string &s)
-{
-    std::string out;
-    char buf[8];
-    for (unsigned char c : s) {
-        snprintf(buf, sizeof buf, c >= 0x21 && c < 0x7F ? "%c" : "\\x%02x", c);
-        out += buf;
-    }
-    return out;
+    return feed_in_pieces(use, bytes, step);
 }
 
 // Each row must give exactly one key (or none), whole and byte by byte.

@@ -36,6 +36,7 @@
 #include "bindings/keystroke_names.h"
 #include "platform/key_decoder.h"
 #include "shell/keyboard.h"
+#include "key_feed.h"
 
 namespace {
 
@@ -343,17 +344,6 @@ Sent sends(Terminal t, const Stroke &k)
     return s;
 }
 
-std::string hex(const std::string &s)
-{
-    std::string out;
-    char buf[8];
-    for (unsigned char c : s) {
-        snprintf(buf, sizeof buf, c >= 0x21 && c < 0x7F ? "%c" : "\\x%02x", c);
-        out += buf;
-    }
-    return out;
-}
-
 // The keys wait_key would give for the bytes, fed whole or byte by byte,
 // followed by the time-out.
 std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t,
@@ -366,18 +356,9 @@ std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t,
         d.console_shift = sent.kernel_shift;
         d.console_numlock = sent.numlock;
     }
-    std::vector<DecodedKey> keys(bytes.size() + 4);
-    int count = 0;
-    size_t piece = step ? step : bytes.size();
-    for (size_t at = 0; at < bytes.size(); at += piece) {
-        size_t n = std::min(piece, bytes.size() - at);
-        count += key_decoder_feed(&d, (const uint8_t *)bytes.data() + at, n, keys.data() + count,
-                                  (int)keys.size() - count);
-    }
-    count += key_decoder_flush(&d, keys.data() + count, (int)keys.size() - count);
     std::vector<KeyCode> codes;
-    for (int i = 0; i < count; i++)
-        codes.push_back(apply_wait_rules(translate_bios_key(keys[i].bios), keys[i].shift));
+    for (const DecodedKey &key : feed_in_pieces(&d, bytes, step))
+        codes.push_back(apply_wait_rules(translate_bios_key(key.bios), key.shift));
     return codes;
 }
 
