@@ -57,5 +57,12 @@ bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b || exit 1; done
 	@echo "== bench/idle_cpu.sh"; bench/idle_cpu.sh $(BUILD)/mrvncfg
 
+# Draws the pictures of the screens in docs/pictures again, from the
+# program as it is now; the test screen_pictures fails while one differs.
+.PHONY: pictures
+pictures: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target screen_pictures
+	$(BUILD)/screen_pictures docs/pictures
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

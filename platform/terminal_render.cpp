@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/vga_palette.h"
 
 // A style is what SGR controls: the PC foreground (4 bits), background
 // (3 bits), blink, and the underline of the monochrome display.
@@ -19,14 +20,6 @@ enum : uint16_t {
 
 // PC colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
 static const uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The VGA text palette, brown included, for terminals with 24-bit colour.
-static const uint8_t vga_rgb[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 static uint16_t key_style(uint32_t key) { return (uint16_t)(key >> 8); }
 static uint8_t key_char(uint32_t key) { return (uint8_t)key; }
