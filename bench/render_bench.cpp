@@ -17,13 +17,27 @@
 // on, REP on, 16 colours). The frame shown when the program waits for the
 // next key is kept, and the same frames are then drawn by ncurses
 // (TERM=xterm-256color, its own row hashing and scrolling, output to a
-// file) the way a careful curses program does it: only the changed cells
-// are put, then one doupdate. With 24-bit colour both sides draw the VGA
-// palette: ncurses through a description of xterm-256color whose colours
-// are RGB, compiled with tic for the run.
+// file) the way a careful curses program does it: only the cells whose
+// look changed are put, then one doupdate. With 24-bit colour both sides
+// draw the VGA palette: ncurses through a description of xterm-256color
+// whose colours are RGB, compiled with tic for the run.
+//
+// The full repaint's floor is worked out from the cells of the real main
+// screen. CPU per key is measured twice: our writer alone against ncurses
+// alone on the same frames, and, on the keys of the main menu, help, the
+// key-binding list, the keystroke picker and the colour editor, the real
+// program against an ncurses program, each on a pseudo-terminal of its
+// own, from the key written to the frame read. Every figure stands beside
+// its ratio to ncurses in the same run; the goals are checked at the end.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -107,8 +121,6 @@ const char *const kind_names[KINDS] = {
     "grid insert", "grid delete",   "clock tick",   "cursor move",  "flags open",
     "flags close", "quick open",    "quick edit",   "colour step",  "colour table",
 };
-// The kinds whose CPU per key is the goal's: end to end, decode to write.
-const int cpu_kinds[] = {K_BAR, K_HELP_LINE, K_TYPED};
 
 const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_names[kind]; }
 
@@ -130,7 +142,6 @@ struct Sample {
     Kind kind;
     long bytes;       // our bytes, synchronized output included
     int frames;       // frames we sent wrapped in 16 bytes of 2026h/l (those that change cells)
-    double cpu_ns;    // our CPU from the key's bytes to the frame written
     std::vector<uint8_t> memory; // the frame when the next key was awaited
     int cursor_row, cursor_col, cursor_on;
 };
@@ -147,7 +158,6 @@ struct {
     std::string out;
     FILE *file; // where the frames go
     int frames; // frames wrapped in synchronized output since the step began
-    double step_start_ns;
     long step_start_bytes;
 } run;
 
@@ -244,7 +254,6 @@ void end_step(void)
         return;
     Sample s;
     s.kind = run.steps[run.next - 1].kind;
-    s.cpu_ns = cpu_now_ns() - run.step_start_ns;
     s.bytes = file_size(run.file) - run.step_start_bytes;
     s.frames = run.frames;
     s.memory.assign(pc_visible_page(), pc_visible_page() + ROWS * 160);
@@ -281,7 +290,6 @@ int bench_poll_input(int timeout_ms)
         const Step &step = run.steps[run.next++];
         run.frames = 0;
         run.step_start_bytes = file_size(run.file);
-        run.step_start_ns = cpu_now_ns();
         if (step.bytes == TICK) {
             headless_advance_ms(1000);
             return 0;
@@ -450,6 +458,52 @@ void main_session_steps(void)
     add(K_NONE, ENTER);
 }
 
+// The keys of the screens whose processor time per key is measured through
+// a pseudo-terminal: the main menu's bar, a help text scrolling, the
+// key-binding list (bar and scroll), the keystroke picker and a colour
+// stepped in the colour editor. Few lone Esc keys: each waits out ESCDELAY.
+void pty_session_steps(void)
+{
+    add(K_MAIN, SPACE);
+    for (int i = 0; i < 10; i++) {
+        add(K_BAR, DOWN, 3);
+        add(K_BAR, UP, 3);
+    }
+    add(K_HELP_OPEN, F1);
+    for (int i = 0; i < 6; i++) {
+        add(K_HELP_LINE, DOWN, 4);
+        add(K_HELP_LINE, UP, 4);
+    }
+    add(K_HELP_CLOSE, ESC);
+    add(K_NONE, "c");
+    add(K_KEYS_OPEN, "k");
+    add(K_KEYS_BAR, DOWN, KEYS_VISIBLE - 1);
+    add(K_KEYS_SCROLL, DOWN, DEFAULT_BINDING_COUNT - KEYS_VISIBLE);
+    add(K_KEYS_BAR, UP, KEYS_VISIBLE - 1);
+    add(K_KEYS_SCROLL, UP, DEFAULT_BINDING_COUNT - KEYS_VISIBLE);
+    add(K_NONE, "1"); // the operations menu of the first binding
+    add(K_NONE, "e"); // its entry editor
+    add(K_PICKER_OPEN, "k");
+    add(K_NONE, DOWN, PICKER_VISIBLE - 1);
+    add(K_PICKER_MOVE, DOWN, 40);
+    add(K_NONE, ESC); // the picker
+    add(K_NONE, ESC); // the entry editor: nothing was changed
+    add(K_NONE, ESC); // the list
+    add(K_NONE, "c"); // the colour editor's menu and sample
+    add(K_NONE, "c"); // Change colors
+    add(K_NONE, DOWN, 2);
+    for (int i = 0; i < 2; i++) {
+        add(K_COLOR_STEP, CTRL_RIGHT, 8);
+        add(K_COLOR_STEP, RIGHT, 16);
+    }
+    add(K_NONE, ENTER);
+    add(K_NONE, "n"); // caNcel changes
+    add(K_NONE, ESC); // leaves the topic menu
+    add(K_NONE, ESC);  // the colours were changed: the exit question
+    add(K_NONE, DOWN); // "Ignore changes and exit"
+    add(K_NONE, ENTER);
+}
+
 // A long list (the bindings and quick lines are such lists) over the main
 // screen, through the program's own selector: the bar runs down to the
 // last visible entry, then each Down scrolls the list by one.
@@ -500,17 +554,24 @@ Window *main_backdrop(void)
     return w;
 }
 
-void run_program(int list_visible)
+// The program from its title box to its end, on the keys that `steps`
+// adds; the samples go to run.samples.
+void run_main_session(void (*steps)(void))
 {
-    run.file = std::tmpfile();
     fresh_program();
-    main_session_steps();
+    steps();
     status_hold_count = 1;
     setup_screen();
     status_hold_count = 0;
     run_main_screen();
     close_window(main_window);
     close_window(status_window);
+}
+
+void run_program(int list_visible)
+{
+    run.file = std::tmpfile();
+    run_main_session(main_session_steps);
 
     fresh_program();
     add(K_NONE, SPACE);
@@ -614,12 +675,15 @@ void curses_cell(int r, int c, uint8_t ch, uint8_t attr)
     mvadd_wch(r, c, &cc);
 }
 
-// One frame: the changed cells put, the cursor placed, one doupdate. A
+// One frame: the cells whose look changed put, the cursor placed, one
+// doupdate. A change no one can see (the foreground or blink of a blank)
+// is skipped, as our writer skips it: the colour editor makes many. A
 // repaint after a clear is ncurses' own: clearok, then everything again.
 void curses_frame(const Sample &s, std::vector<uint8_t> *last, int *cursor_on)
 {
     for (int i = 0; i < ROWS * 80; i++)
-        if (std::memcmp(&s.memory[2 * i], &(*last)[2 * i], 2) != 0)
+        if (render_cell_key(s.memory[2 * i], s.memory[2 * i + 1], 0) !=
+            render_cell_key((*last)[2 * i], (*last)[2 * i + 1], 0))
             curses_cell(i / 80, i % 80, s.memory[2 * i], s.memory[2 * i + 1]);
     *last = s.memory;
     if (s.kind == K_REPAINT)
@@ -736,6 +800,402 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// ---- through a pseudo-terminal: the real program, and ncurses --------------------
+//
+// Each side runs as a child on a pseudo-terminal of 80 x 25; this process
+// is its terminal. A key's bytes are written, the frames read until the
+// child sleeps again, and the child's processor time (kernel time, so its
+// terminal read and write, included) is read from /proc before and after.
+
+constexpr int PTY_RUNS = 9;       // sessions of each side; each key's median is taken
+constexpr int SETTLE_GIVE_UP_MS = 300; // a key that brings no frame at all
+const char PTY_ESCDELAY[] = "10"; // ms both sides wait after a lone Esc
+
+double now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Nanoseconds the process has run, in the kernel too; -1 where the kernel
+// does not keep the figure.
+double run_ns(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", (int)pid);
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    long long ns = -1;
+    if (std::fscanf(f, "%lld", &ns) != 1)
+        ns = -1;
+    std::fclose(f);
+    return (double)ns;
+}
+
+// The process is asleep (waiting for a key, or for the rest of one).
+int sleeping(pid_t pid)
+{
+    char path[64], buf[512];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return 1;
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char *paren = std::strrchr(buf, ')');
+    return paren && paren[1] == ' ' && paren[2] == 'S';
+}
+
+// Reads what the child writes until it has written something and sleeps
+// with nothing more to read; or until SETTLE_GIVE_UP_MS without output.
+// Returns 0 once the child has gone.
+int settle(pid_t pid, int fd)
+{
+    double give_up = now_ms() + SETTLE_GIVE_UP_MS;
+    int got = 0;
+    for (;;) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 1) > 0) {
+            char buf[16384];
+            if (read(fd, buf, sizeof buf) <= 0)
+                return 0;
+            got = 1;
+            continue;
+        }
+        if ((got && sleeping(pid)) || (!got && now_ms() > give_up))
+            return 1;
+    }
+}
+
+// The ncurses side: reads each key with wgetch (the rest of a key's bytes
+// too), then draws the frame the program showed after it.
+[[noreturn]] void curses_pty_child(const std::vector<Sample> &samples)
+{
+    SCREEN *screen = newterm(nullptr, stdout, stdin);
+    if (!screen)
+        _exit(1);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    curses_colours(0);
+    curs_set(0);
+    int cursor_on = 0;
+    std::vector<uint8_t> last(ROWS * 160, 0);
+    for (int i = 0; i < ROWS * 80; i++)
+        last[2 * i] = ' ', last[2 * i + 1] = 0x07;
+    refresh();
+    for (const Sample &s : samples) {
+        if (wgetch(stdscr) == ERR)
+            break;
+        nodelay(stdscr, TRUE);
+        while (wgetch(stdscr) != ERR) {
+        }
+        nodelay(stdscr, FALSE);
+        curses_frame(s, &last, &cursor_on);
+    }
+    endwin();
+    _exit(0);
+}
+
+struct PtyChild {
+    pid_t pid;
+    int fd; // the terminal's side: keys go in, frames come out
+    int alive;
+};
+
+// A child on a new pseudo-terminal in `dir`: the program, or without one
+// ncurses on the samples. Waits until it shows its first frame.
+PtyChild pty_start(const char *program, const std::vector<Sample> &samples, const char *dir)
+{
+    struct winsize ws = {ROWS, 80, 0, 0};
+    PtyChild c = {-1, -1, 0};
+    c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+    if (c.pid < 0)
+        return c;
+    if (c.pid == 0) {
+        if (chdir(dir) != 0)
+            _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("ESCDELAY", PTY_ESCDELAY, 1);
+        unsetenv("COLORTERM");
+        unsetenv("NO_COLOR");
+        if (!program)
+            curses_pty_child(samples);
+        execl(program, program, (char *)nullptr);
+        _exit(127);
+    }
+    c.alive = settle(c.pid, c.fd);
+    return c;
+}
+
+// The processor time in ns that one key costs the child, -1 when not known.
+double pty_key(PtyChild *c, const char *bytes)
+{
+    if (!c->alive)
+        return -1;
+    double before = run_ns(c->pid);
+    size_t len = std::strlen(bytes);
+    if (write(c->fd, bytes, len) != (ssize_t)len) {
+        c->alive = 0;
+        return -1;
+    }
+    c->alive = settle(c->pid, c->fd);
+    double after = run_ns(c->pid);
+    return c->alive && before >= 0 && after >= 0 ? after - before : -1;
+}
+
+// Ends the child; 1 when it had ended by itself within a second.
+int pty_stop(PtyChild *c)
+{
+    if (c->pid <= 0)
+        return 0;
+    int status, ended = 0;
+    for (double give_up = now_ms() + 1000; !ended && now_ms() < give_up;) {
+        char buf[4096];
+        struct pollfd p = {c->fd, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0 && read(c->fd, buf, sizeof buf) <= 0)
+            ended = 1;
+        ended |= waitpid(c->pid, &status, WNOHANG) == c->pid;
+    }
+    close(c->fd);
+    kill(c->pid, SIGTERM);
+    while (waitpid(c->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ended;
+}
+
+// Per step, the processor time in ns of each of PTY_RUNS sessions, ours
+// and ncurses'. The two run side by side, key by key, the one going first
+// taking turns, so that the machine's other load falls on both alike.
+void pty_sessions(const std::vector<Step> &steps, const char *program,
+                  const std::vector<Sample> &samples, std::vector<std::vector<double>> *ours,
+                  std::vector<std::vector<double>> *curses)
+{
+    ours->assign(steps.size(), {});
+    curses->assign(steps.size(), {});
+    char dir[] = "/tmp/render-bench-pty-XXXXXX";
+    if (!mkdtemp(dir))
+        return;
+    for (int r = 0; r < PTY_RUNS; r++) {
+        PtyChild sides[2] = {pty_start(program, samples, dir), pty_start(nullptr, samples, dir)};
+        std::vector<std::vector<double>> *figures[2] = {ours, curses};
+        size_t i = 0;
+        for (; i < steps.size() && sides[0].alive; i++)
+            for (int turn = 0; turn < 2; turn++) {
+                int side = (int)(i + turn) % 2;
+                double ns = pty_key(&sides[side], steps[i].bytes);
+                if (ns >= 0)
+                    (*figures[side])[i].push_back(ns);
+            }
+        // The program ends on the script's last key, not before, not after:
+        // else the keys reached other screens than the frames ncurses draws.
+        if (!pty_stop(&sides[0]) || i != steps.size())
+            std::fprintf(stderr, "render_bench: %s did not end on the last key (step %zu of %zu)\n",
+                         program, i, steps.size());
+        pty_stop(&sides[1]);
+    }
+    std::string command = "rm -rf " + std::string(dir);
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", dir);
+}
+
+// ---- the full repaint's floor ------------------------------------------------------
+//
+// What no writer can send less of on the full repaint of the real main
+// screen, from its cells: every cell's glyph, row by row; a run of one
+// glyph that the terminal repeats (REP) as the glyph and a repeat where
+// that is shorter; a run of blanks as an erase where that is shorter.
+// "+ colours" adds one SGR of the fewest parameters at each change of style
+// along the rows (for a blank only its background counts). Cursor moves
+// are left out: a terminal 80 columns wide needs none between rows.
+
+struct FloorTerminal {
+    int repeat;      // REP, for ASCII only
+    int repeat_wide; // REP also after a multi-byte character
+};
+
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+int counted(int n) { return 3 + (n == 1 ? 0 : digits(n)); } // CSI n X / CSI n b
+
+int glyph_bytes(uint8_t ch)
+{
+    char utf8[4];
+    return (int)cp437_utf8(ch, utf8);
+}
+
+long run_floor(const FloorTerminal &t, uint8_t ch, int n)
+{
+    int g = glyph_bytes(ch);
+    long bytes = (long)n * g;
+    if (ch == ' ' || ch == 0)
+        bytes = std::min(bytes, (long)counted(n));
+    if (n > 1 && t.repeat && (g == 1 || t.repeat_wide))
+        bytes = std::min(bytes, (long)(g + counted(n - 1)));
+    return bytes;
+}
+
+// Bytes of the SGR that goes from style `from` to `to` (16 colours).
+long sgr_floor(uint32_t from, uint32_t to)
+{
+    uint32_t changed = (from ^ to) >> 8;
+    int parts = 0, bytes = 3; // ESC [ ... m
+    if (changed & 0x0F)
+        parts++, bytes += 2;
+    if (changed & 0x70)
+        parts++, bytes += 2;
+    if (changed & 0x80)
+        parts++, bytes += (to & 0x8000) ? 1 : 2;
+    return parts ? bytes + parts - 1 : 0;
+}
+
+struct Floor {
+    long glyphs, with_colour;
+};
+
+Floor repaint_floor(const Sample &s, const FloorTerminal &t)
+{
+    Floor f = {0, 0};
+    uint32_t style = RENDER_UNKNOWN;
+    for (int r = 0; r < ROWS; r++)
+        for (int c = 0; c < 80;) {
+            const uint8_t *cell = &s.memory[r * 160 + c * 2];
+            uint32_t key = render_cell_key(cell[0], cell[1], 0);
+            int n = 1;
+            while (c + n < 80 && render_cell_key(cell[2 * n], cell[2 * n + 1], 0) == key)
+                n++;
+            long glyphs = run_floor(t, (uint8_t)key, n);
+            f.glyphs += glyphs;
+            f.with_colour += glyphs;
+            int blank = (uint8_t)key == ' ' && !(key & 0x8F00);
+            uint32_t want = blank && style != RENDER_UNKNOWN ? (style & 0x8F00) | (key & 0x7000) : key & 0xFF00;
+            if (style == RENDER_UNKNOWN)
+                f.with_colour += 8; // the first style: foreground and background
+            else
+                f.with_colour += sgr_floor(style, want);
+            style = want;
+            c += n;
+        }
+    return f;
+}
+
+// ---- printing ------------------------------------------------------------------------
+
+struct Column {
+    const char *name;
+    std::vector<long> bytes; // per sample
+};
+
+// Bytes of the kind's frames on one column, and their number.
+long kind_bytes(const std::vector<Sample> &samples, const std::vector<long> &bytes, int kind, int *n)
+{
+    long sum = 0;
+    *n = 0;
+    for (size_t i = 0; i < samples.size(); i++)
+        if (samples[i].kind == kind) {
+            sum += bytes[i];
+            ++*n;
+        }
+    return sum;
+}
+
+// The bytes table: each column's mean per frame and its ratio to ncurses.
+// Returns the number of kinds where a column other than `except` is not
+// below ncurses, the full repaint's kind left out when `but_repaint`.
+int print_bytes_table(const std::vector<Sample> &samples, const std::vector<long> &curses,
+                      const std::vector<Column> &columns, int but_repaint)
+{
+    std::printf("%-13s %6s %9s", "frame kind", "frames", "ncurses");
+    for (const Column &c : columns)
+        std::printf(" %16s", c.name);
+    std::printf("\n");
+    int above = 0;
+    for (int k = 1; k < KINDS; k++) {
+        int n;
+        long theirs = kind_bytes(samples, curses, k, &n);
+        if (n == 0)
+            continue;
+        std::printf("%-13s %6d %9.1f", kind_names[k], n, (double)theirs / n);
+        for (const Column &c : columns) {
+            long ours = kind_bytes(samples, c.bytes, k, &n);
+            std::printf(" %10.1f %5.2f", (double)ours / n, (double)ours / theirs);
+            above += ours >= theirs && !(but_repaint && (k == K_REPAINT || k == K_MAIN));
+        }
+        std::printf("\n");
+    }
+    return above;
+}
+
+const Sample *first_of(const std::vector<Sample> &samples, Kind kind, size_t *at)
+{
+    for (size_t i = 0; i < samples.size(); i++)
+        if (samples[i].kind == kind) {
+            *at = i;
+            return &samples[i];
+        }
+    return nullptr;
+}
+
+// Per kind: the median over its keys of each key's own median.
+struct CpuRow {
+    Kind kind;
+    size_t keys;
+    double ours_us, curses_us;
+};
+
+CpuRow cpu_row(const std::vector<Sample> &samples, Kind kind, const std::vector<double> &ours,
+               const std::vector<double> &theirs)
+{
+    std::vector<double> a, b;
+    for (size_t i = 0; i < samples.size(); i++)
+        if (samples[i].kind == kind && ours[i] >= 0 && theirs[i] >= 0) {
+            a.push_back(ours[i]);
+            b.push_back(theirs[i]);
+        }
+    return {kind, a.size(), median(a) / 1000, median(b) / 1000};
+}
+
+// Each sample's median, -1 where there is no figure.
+std::vector<double> medians_of(const std::vector<std::vector<double>> &runs)
+{
+    std::vector<double> m;
+    for (const std::vector<double> &r : runs)
+        m.push_back(r.empty() ? -1 : median(r));
+    return m;
+}
+
+std::string program_path(void)
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return "";
+    self[n] = 0;
+    std::string path = std::string(self, std::strrchr(self, '/')) + "/mrvncfg";
+    return access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
+int goals_met = 1; // every goal printed so far was met
+
+// One goal's line: the figure, the limit, and whether it was met.
+void goal(const char *what, double value, double limit, int strictly)
+{
+    int met = strictly ? value < limit : value <= limit;
+    goals_met &= met;
+    std::printf("  %-52s %5.2f, %s %.2f: %s\n", what, value, strictly ? "below" : "at most", limit,
+                met ? "met" : "NOT MET");
+}
+
+void goal_none(const char *what, int count)
+{
+    goals_met &= count == 0;
+    std::printf("  %-52s %5d, none: %s\n", what, count, count == 0 ? "met" : "NOT MET");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -743,9 +1203,12 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "C.UTF-8");
     int list_visible = argc > 1 ? std::atoi(argv[1]) : ROWS - 6;
     run_program(list_visible);
-    const std::vector<Sample> &samples = run.samples;
+    const std::vector<Sample> samples = std::move(run.samples);
     Measured theirs = run_curses(samples, "xterm-256color", 0, CURSES_REPEATS);
     Replayed ours_render = run_ours_render_only(samples, run.caps, CURSES_REPEATS);
+    RenderCaps no_rep = run.caps;
+    no_rep.repeat = 0;
+    Replayed ours_no_rep = run_ours_render_only(samples, no_rep, 1);
     RenderCaps any_rep = run.caps;
     any_rep.repeat_wide = 1;
     Replayed ours_any_rep = run_ours_render_only(samples, any_rep, 1);
@@ -753,136 +1216,150 @@ int main(int argc, char **argv)
     rgb.truecolor = 1;
     Replayed ours_rgb = run_ours_render_only(samples, rgb, 1);
 
-    std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a kind)\n");
-    std::printf("%-13s %6s %10s %10s %10s %7s %12s %7s\n", "frame kind", "frames", "ours+sync",
-                "ours", "ncurses", "ratio", "ours REP-any", "ratio");
-    int all_fewer = 1;
-    for (int k = 1; k < KINDS; k++) {
-        long ours = 0, ours_frames = 0, curses = 0, any = 0;
-        int n = 0;
-        for (size_t i = 0; i < samples.size(); i++)
-            if (samples[i].kind == k) {
-                any += ours_any_rep.bytes[i];
-                ours += samples[i].bytes;
-                ours_frames += samples[i].frames;
-                curses += theirs.bytes[i];
-                n++;
-            }
-        if (n == 0)
-            continue;
-        double with_sync = (double)ours / n, without = (double)(ours - 16 * ours_frames) / n;
-        double ratio = with_sync / ((double)curses / n);
-        all_fewer &= with_sync < (double)curses / n;
-        std::printf("%-13s %6d %10.1f %10.1f %10.1f %7.2f %12.1f %7.2f\n", kind_names[k], n,
-                    with_sync, without, (double)curses / n, ratio, (double)any / n,
-                    (double)any / curses);
+    std::vector<long> sent, sent_no_sync;
+    for (const Sample &s : samples) {
+        sent.push_back(s.bytes);
+        sent_no_sync.push_back(s.bytes - 16L * s.frames);
     }
-    std::printf("ours+sync: as sent where the terminal has synchronized output (16 bytes a frame\n"
-                "that changes cells; a frame that only moves the cursor has none); ours: without.\n"
-                "ratio = ours+sync / ncurses. REP repeats ASCII only, as tmux does; \"ours REP-any\"\n"
-                "(with sync) is a terminal that showed at start-up that it repeats any character.\n"
-                "Fewer bytes than ncurses on every kind: %s\n",
-                all_fewer ? "yes" : "NO");
+    std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a\n"
+                "kind; each column's ratio to ncurses beside it)\n");
+    int above = print_bytes_table(samples, theirs.bytes,
+                                  {{"ours+sync", sent},
+                                   {"ours", sent_no_sync},
+                                   {"no REP", ours_no_rep.bytes},
+                                   {"REP any", ours_any_rep.bytes}},
+                                  0);
+    std::printf("ours+sync: every frame the program sent for the key, as sent where the terminal has\n"
+                "synchronized output (16 bytes a frame that changes cells); ours: the same without.\n"
+                "REP repeats ASCII only, as tmux does. \"no REP\": a terminal that has no REP, or does\n"
+                "not answer the probe for it; \"REP any\": one that showed at start-up that it repeats\n"
+                "any character. Both with sync, the frame shown at the next key only, as ncurses.\n"
+                "ncurses is told only of the cells whose look changed (the foreground of a blank\n"
+                "changing is not drawn by either side).\n\n");
 
     // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux): our
     // writer then draws the exact VGA palette. Like with like is ncurses
-    // drawing the same palette as 24-bit colours; against its 16 colours
-    // only the count is given, since those are other screens.
+    // drawing the same palette as 24-bit colours.
     const char *direct = direct_colour_terminal();
-    Measured theirs_rgb;
+    int rgb_above = -1;
     if (direct) {
-        theirs_rgb = run_curses(samples, direct, 1, 1);
+        Measured theirs_rgb = run_curses(samples, direct, 1, 1);
         remove_direct_colour_terminal();
+        std::printf("With 24-bit colour (the exact VGA palette on both sides, 38;2;r;g;b), bytes per frame:\n");
+        rgb_above = print_bytes_table(samples, theirs_rgb.bytes, {{"ours+sync", ours_rgb.bytes}}, 0);
+        std::printf("\n");
+    } else {
+        std::printf("(no 24-bit terminal description for ncurses: tic failed; the 24-bit table is left out)\n\n");
     }
-    int rgb_above = 0, rgb_above_16 = 0, kinds = 0;
-    double rgb_worst = 0;
-    const char *worst_kind = "";
-    std::printf("With 24-bit colour (the exact VGA palette), bytes per frame:\n");
-    std::printf("%-13s %10s %10s %7s\n", "frame kind", "ours+sync", "ncurses", "ratio");
-    for (int k = 1; k < KINDS; k++) {
-        long rgb_bytes = 0, curses = 0, curses_rgb = 0;
-        int n = 0;
-        for (size_t i = 0; i < samples.size(); i++)
-            if (samples[i].kind == k) {
-                rgb_bytes += ours_rgb.bytes[i];
-                curses += theirs.bytes[i];
-                if (direct)
-                    curses_rgb += theirs_rgb.bytes[i];
-                n++;
-            }
-        if (n == 0)
-            continue;
-        kinds++;
-        rgb_above_16 += rgb_bytes > curses;
-        if (!direct)
-            continue;
-        double ratio = (double)rgb_bytes / (double)curses_rgb;
-        std::printf("%-13s %10.1f %10.1f %7.2f\n", kind_names[k], (double)rgb_bytes / n,
-                    (double)curses_rgb / n, ratio);
-        rgb_above += ratio >= 1.0;
-        if (ratio > rgb_worst) {
-            rgb_worst = ratio;
-            worst_kind = kind_names[k];
-        }
+
+    size_t repaint_at = 0;
+    const Sample *repaint = first_of(samples, K_REPAINT, &repaint_at);
+    double curses_repaint = (double)theirs.bytes[repaint_at];
+    struct {
+        const char *name;
+        FloorTerminal t;
+        const Replayed *ours;
+    } floors[] = {
+        {"REP for ASCII", {1, 0}, &ours_render},
+        {"no REP", {0, 0}, &ours_no_rep},
+        {"REP for every glyph", {1, 1}, &ours_any_rep},
+    };
+    std::printf("Full repaint of the real main screen: ncurses sends %.0f bytes. The floor, from its\n"
+                "cells (glyphs, repeats and erases where shorter; then + the SGR at each change of\n"
+                "style along the rows; no cursor moves), and ours, each with its ratio to ncurses:\n",
+                curses_repaint);
+    std::printf("%-20s %14s %14s %14s\n", "terminal", "glyphs", "+ colours", "ours+sync");
+    double rep_repaint = ours_render.bytes[repaint_at] / curses_repaint;
+    double no_rep_repaint = ours_no_rep.bytes[repaint_at] / curses_repaint;
+    for (const auto &f : floors) {
+        Floor fl = repaint_floor(*repaint, f.t);
+        long ours = f.ours->bytes[repaint_at];
+        std::printf("%-20s %8ld %5.2f %8ld %5.2f %8ld %5.2f\n", f.name, fl.glyphs,
+                    fl.glyphs / curses_repaint, fl.with_colour, fl.with_colour / curses_repaint,
+                    ours, ours / curses_repaint);
     }
-    if (direct)
-        std::printf("ncurses with the same 24-bit colours (38;2;r;g;b, as ours): %d of %d kinds\n"
-                    "at or above it, the most %s at %.2f. ",
-                    rgb_above, kinds, worst_kind, rgb_worst);
-    else
-        std::printf("(no 24-bit terminal description for ncurses: tic failed) ");
-    std::printf("Against ncurses' 16 colours, which are\nnot the same screens: %d of %d kinds above.\n\n",
-                rgb_above_16, kinds);
+    std::printf("\n");
 
-    // What no writer can save on a full repaint where only ASCII repeats:
-    // every cell with a multi-byte glyph goes out as its whole UTF-8 form.
-    for (size_t i = 0; i < samples.size(); i++)
-        if (samples[i].kind == K_REPAINT) {
-            long cells = 0, glyph_bytes = 0;
-            for (int c = 0; c < ROWS * 80; c++) {
-                char utf8[3];
-                size_t n = cp437_utf8(samples[i].memory[2 * c], utf8);
-                if (n > 1) {
-                    cells++;
-                    glyph_bytes += (long)n;
-                }
-            }
-            std::printf("Full repaint floor where only ASCII repeats: %ld of its cells have "
-                        "multi-byte glyphs,\n%ld bytes that every writer must send one cell at a "
-                        "time: %.2f of ncurses before any\ncolour or cursor movement.\n\n",
-                        cells, glyph_bytes, (double)glyph_bytes / theirs.bytes[i]);
-            break;
-        }
-
-    std::printf("CPU per key, microseconds, median of the keys of a kind (ncurses: of %d replays each)\n",
+    // Processor time per key: the writer alone on the same frames, then
+    // the whole program through a pseudo-terminal.
+    std::printf("CPU per key, microseconds: each key's median of %d replays, then the median of the\n"
+                "keys of a kind. A. The writer alone on the same frames, output to a file (ours:\n"
+                "render_frame + the guard + write; ncurses: the changed cells put + doupdate):\n",
                 CURSES_REPEATS);
-    std::printf("%-13s %6s %14s %14s %14s\n", "key kind", "keys", "ours end2end", "ours render",
-                "ncurses render");
-    for (int k : cpu_kinds) {
-        std::vector<double> e2e, render, curses;
-        for (size_t i = 0; i < samples.size(); i++)
-            if (samples[i].kind == k) {
-                e2e.push_back(samples[i].cpu_ns);
-                render.push_back(median(ours_render.cpu_ns[i]));
-                curses.push_back(median(theirs.cpu_ns[i]));
-            }
-        std::printf("%-13s %6zu %14.2f %14.2f %14.2f\n", kind_names[k], e2e.size(),
-                    median(e2e) / 1000, median(render) / 1000, median(curses) / 1000);
+    std::printf("%-13s %6s %10s %10s %7s\n", "key kind", "keys", "ours", "ncurses", "ratio");
+    std::vector<double> ours_cpu = medians_of(ours_render.cpu_ns), their_cpu = medians_of(theirs.cpu_ns);
+    double help_ratio = 0;
+    for (Kind k : {K_BAR, K_HELP_LINE, K_HELP_PAGE, K_TYPED, K_KEYS_SCROLL, K_PICKER_MOVE, K_COLOR_STEP}) {
+        CpuRow r = cpu_row(samples, k, ours_cpu, their_cpu);
+        std::printf("%-13s %6zu %10.2f %10.2f %7.2f\n", kind_names[k], r.keys, r.ours_us,
+                    r.curses_us, r.ours_us / r.curses_us);
+        if (k == K_HELP_LINE)
+            help_ratio = r.ours_us / r.curses_us;
     }
+
+    std::string program = program_path();
+    if (program.empty()) {
+        std::printf("B. (no program mrvncfg beside this benchmark: the pseudo-terminal table is left out)\n");
+    } else if (run_ns(getpid()) < 0) {
+        std::printf("B. (/proc/PID/schedstat is missing: the pseudo-terminal table is left out)\n");
+    } else {
+        run.samples.clear();
+        run.file = std::tmpfile();
+        run_main_session(pty_session_steps);
+        end_step(); // the frame after the last key, the program gone
+        std::fclose(run.file);
+        if (run.next != run.steps.size())
+            std::fprintf(stderr, "render_bench: the session ended before its last key\n");
+        std::vector<Step> steps = run.steps;
+        std::vector<Sample> keyed = std::move(run.samples);
+        std::vector<std::vector<double>> ours_runs, curses_runs;
+        pty_sessions(steps, program.c_str(), keyed, &ours_runs, &curses_runs);
+        std::vector<double> ours = medians_of(ours_runs), curses = medians_of(curses_runs);
+        std::printf("B. Through a pseudo-terminal of 80 x 25 (TERM=xterm-256color, a terminal that\n"
+                    "answers no query), the child's own time, kernel included, from the key written\n"
+                    "to the frame read; ours: %s itself; ncurses: wgetch, then the\n"
+                    "frame's changed cells put + doupdate. %d sessions of each, side by side:\n",
+                    program.c_str(), PTY_RUNS);
+        std::printf("%-14s %-13s %6s %10s %10s %7s\n", "screen", "key kind", "keys", "ours",
+                    "ncurses", "ratio");
+        const struct {
+            const char *screen;
+            Kind kind;
+        } rows[] = {{"main menu", K_BAR},        {"help", K_HELP_LINE},
+                    {"key bindings", K_KEYS_BAR}, {"key bindings", K_KEYS_SCROLL},
+                    {"picker", K_PICKER_MOVE},   {"colour editor", K_COLOR_STEP}};
+        for (const auto &row : rows) {
+            CpuRow r = cpu_row(keyed, row.kind, ours, curses);
+            std::printf("%-14s %-13s %6zu %10.2f %10.2f %7.2f\n", row.screen, kind_names[row.kind],
+                        r.keys, r.ours_us, r.curses_us, r.ours_us / r.curses_us);
+        }
+    }
+
+    std::printf("\nGoals, each against ncurses in this run:\n");
+    goal_none("bytes, 16 colours: kinds not below ncurses", above);
+    if (rgb_above >= 0)
+        goal_none("bytes, 24-bit colour: kinds not below ncurses", rgb_above);
+    goal("full repaint, bytes, a terminal without REP", no_rep_repaint, 0.92, 0);
+    goal("full repaint, bytes, REP for ASCII", rep_repaint, 0.88, 1);
+    goal("CPU per help line, the writer alone (table A)", help_ratio, 0.35, 0);
+
     std::printf(
         "\nWhat this leaves out:\n"
-        "- ours end2end is decode + the program's action + render + write; the ncurses column\n"
-        "  is only putting the changed cells + doupdate + write, with no program and no key\n"
-        "  decoding behind it: compare it with \"ours render\", the same work on the same frames.\n"
-        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep;\n"
-        "  no synchronized output); ours assumes a terminal that has synchronized output and REP.\n"
-        "  Without REP our bytes differ; the Linux console is not measured. The 24-bit table\n"
-        "  is one replay of each side, bytes only.\n"
-        "- ncurses draws only the frame shown when the next key is awaited; ours sends every\n"
-        "  frame the program presents on the way (all counted above).\n"
+        "- Table A compares the writers alone: no program, no key decoding, no terminal. Table B\n"
+        "  has ours do more than ncurses: the program's own work for the key (the selector, the\n"
+        "  windows drawn into the shadow screen) and our key decoder; ncurses only reads the key\n"
+        "  and draws the frame it is handed.\n"
+        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep; no\n"
+        "  synchronized output). The Linux console is not measured. The 24-bit table is one\n"
+        "  replay of each side, bytes only.\n"
+        "- In the bytes table, ncurses and the \"no REP\" and \"REP any\" columns draw only the frame\n"
+        "  shown when the next key is awaited; ours+sync sends every frame the program presents\n"
+        "  on the way (all counted).\n"
         "- The virtual clock moves only where the script says so (\"clock tick\"): the\n"
-        "  status clock's frame is counted on the main menu alone.\n"
-        "- Output goes to a file: no terminal parses it, no network carries it; CPU is this\n"
-        "  process's time, one core, and varies with the machine's other load.\n");
+        "  status clock's frame is counted on the main menu alone. In table B the real clock\n"
+        "  runs: a key that meets the second's repaint costs more (the medians keep it out).\n"
+        "- Output in table A goes to a file: no terminal parses it, no network carries it. CPU\n"
+        "  is one core's, and varies with the machine's other load.\n");
+    std::printf("\nEvery goal met: %s\n", goals_met ? "yes" : "NO");
     return 0;
 }

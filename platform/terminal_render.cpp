@@ -2,6 +2,7 @@
 // the cheapest bytes that make them equal.
 #include "platform/terminal_render.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,11 +76,17 @@ void render_invalidate(RenderState *st)
 
 static int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// The numbers sent are rows, columns, counts and colour levels: never
+// negative, and found on nearly every frame, so no formatted printing.
 static void put_number(std::string *out, int n)
 {
     char buf[12];
-    int len = std::snprintf(buf, sizeof buf, "%d", n);
-    out->append(buf, (size_t)len);
+    char *end = buf + sizeof buf, *at = end;
+    do {
+        *--at = (char)('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out->append(at, (size_t)(end - at));
 }
 
 // ESC [ n <final>, with n left out when it is 1 (the default).
@@ -527,6 +534,23 @@ static void draw_rows_by_style(Pass *p, const StyleOrder *order)
             row_drawn(p, row);
 }
 
+// Copies what is known of the terminal, of its rows only those of the
+// frame: a trial drawing starts from such a copy, and the one kept is
+// copied back.
+static void copy_state(RenderState *to, const RenderState *from, int rows)
+{
+    static_assert(offsetof(RenderState, rows) == sizeof from->shown &&
+                      offsetof(RenderState, row_known) ==
+                          offsetof(RenderState, drawn_from) + sizeof from->drawn_from,
+                  "the rows' arrays and the other fields are copied apart");
+    std::memcpy(to->shown, from->shown, sizeof from->shown[0] * (size_t)rows);
+    std::memcpy(to->drawn_from, from->drawn_from, sizeof from->drawn_from[0] * (size_t)rows);
+    size_t begin = offsetof(RenderState, rows), end = offsetof(RenderState, drawn_from);
+    std::memcpy((char *)to + begin, (const char *)from + begin, end - begin);
+    begin = offsetof(RenderState, row_known);
+    std::memcpy((char *)to + begin, (const char *)from + begin, sizeof *from - begin);
+}
+
 // Draws the changed cells row by row, or style by style where that sends
 // fewer bytes: a window with a shadow changes style four times a row
 // (frame, text, frame, shadow), which costs most where a colour is 24 bits.
@@ -539,7 +563,7 @@ static void draw_cells(Pass *p)
     }
     static RenderState by_style; // the terminal as the other order leaves it
     static std::string by_style_out;
-    by_style = *p->st;
+    copy_state(&by_style, p->st, p->frame->rows);
     by_style_out.clear();
     Pass q = {&by_style, p->caps, p->frame, &by_style_out, p->keys};
     draw_rows_by_style(&q, &order);
@@ -548,7 +572,7 @@ static void draw_cells(Pass *p)
     if (by_style_out.size() < p->out->size() - start) {
         p->out->resize(start);
         p->out->append(by_style_out);
-        *p->st = by_style;
+        copy_state(p->st, &by_style, p->frame->rows);
     }
 }
 
@@ -598,14 +622,19 @@ static void hash_rows(const Pass *p, RowKeys *k)
     for (int r = 0; r < p->frame->rows; r++) {
         // A row drawn from the same memory wants what it shows.
         int same = row_unchanged(p, r);
-        k->drawn[r] = 0;
-        for (int c = 0; c < RENDER_COLS; c++) {
-            k->key[r][c] = same ? p->st->shown[r][c] : wanted(p, r, c);
-            k->drawn[r] += !key_is_blank(k->key[r][c]);
+        const uint32_t *shown = p->st->shown[r];
+        const uint8_t *cell = frame_row(p, r);
+        int drawn = 0, own = 0;
+        for (int c = 0; c < RENDER_COLS; c++, cell += 2) {
+            uint32_t key = same ? shown[c] : render_cell_key(cell[0], cell[1], p->frame->mono);
+            k->key[r][c] = key;
+            drawn += !key_is_blank(key);
+            own += key != shown[c];
         }
-        k->shown_hash[r] = hash_row(p->st->shown[r]);
+        k->drawn[r] = drawn;
+        k->own[r] = own;
+        k->shown_hash[r] = hash_row(shown);
         k->want_hash[r] = same ? k->shown_hash[r] : hash_row(k->key[r]);
-        k->own[r] = same ? 0 : differing(p, k, r, r);
     }
 }
 
@@ -707,12 +736,17 @@ static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
 
     int from = up ? top + n : top, to = up ? top : top + n, len = bottom - top + 1 - n;
     std::memmove(st->shown[to], st->shown[from], sizeof st->shown[0] * (size_t)len);
+    // A row that moved still shows what it was drawn from: where that is
+    // what the frame wants there, the row is skipped as unchanged.
+    std::memmove(st->drawn_from[to], st->drawn_from[from], sizeof st->drawn_from[0] * (size_t)len);
+    std::memmove(&st->row_known[to], &st->row_known[from], (size_t)len);
     uint32_t blank = st->sgr_known ? 0x20 | (uint32_t)(st->sgr & ST_BG) << 8 : RENDER_UNKNOWN;
-    for (int r = first; r < first + count; r++)
+    for (int r = first; r < first + count; r++) {
         for (auto &cell : st->shown[r])
             cell = blank;
-    for (int r = top; r <= bottom; r++) {
         st->row_known[r] = 0;
+    }
+    for (int r = top; r <= bottom; r++) {
         k->shown_hash[r] = hash_row(st->shown[r]);
         k->own[r] = differing(p, k, r, r);
     }
@@ -740,6 +774,32 @@ static int move_rows(Pass *p, RowKeys *k)
     return moved;
 }
 
+// Fewer bytes than any drawing of the changed cells where they stand can
+// send, counted until `enough`. Along a row, the cells that want one key
+// and hold some to change are drawn by their glyphs, a repeat or an erase:
+// at least their glyphs' bytes or 3. Every changed row after the first is
+// reached by a move of 3 bytes or more.
+static size_t least_bytes_in_place(const Pass *p, const RowKeys *k, size_t enough)
+{
+    size_t bytes = 0;
+    int rows_seen = 0;
+    for (int r = 0; r < p->frame->rows && bytes < enough; r++) {
+        const uint32_t *want = k->key[r], *shown = p->st->shown[r];
+        size_t row_bytes = 0;
+        for (int c = 0; c < RENDER_COLS;) {
+            int end = c, to_change = 0;
+            for (; end < RENDER_COLS && want[end] == want[c]; end++)
+                to_change += want[end] != shown[end];
+            int glyphs = to_change * glyph_length(want[c]);
+            row_bytes += (size_t)(glyphs < 3 ? glyphs : 3);
+            c = end;
+        }
+        if (row_bytes > 0)
+            bytes += row_bytes + (rows_seen++ ? 3 : 0);
+    }
+    return bytes;
+}
+
 // Draws the frame's cells, after moving rows where that sends fewer bytes
 // than drawing them where they are.
 static void draw_frame_cells(Pass *p)
@@ -762,7 +822,7 @@ static void draw_frame_cells(Pass *p)
     }
     hash_rows(p, &keys);
     p->keys = keys.key;
-    trial = *p->st;
+    copy_state(&trial, p->st, p->frame->rows);
     moved.clear();
     Pass q = {&trial, p->caps, p->frame, &moved, keys.key};
     if (!move_rows(&q, &keys)) {
@@ -772,12 +832,18 @@ static void draw_frame_cells(Pass *p)
     draw_cells(&q);
     // Without the moves, row by row only: the rows left to draw there are
     // many, and a second order costs time that it has not been seen to repay.
+    // Not even that where it cannot come out shorter (a scroll of text).
+    if (moved.size() < least_bytes_in_place(p, &keys, moved.size())) {
+        p->out->append(moved);
+        copy_state(p->st, &trial, p->frame->rows);
+        return;
+    }
     size_t start = p->out->size();
     draw_rows(p);
     if (moved.size() < p->out->size() - start) {
         p->out->resize(start);
         p->out->append(moved);
-        *p->st = trial;
+        copy_state(p->st, &trial, p->frame->rows);
     }
 }
 

@@ -402,6 +402,18 @@ TEST(RenderMoves, ScrolledRowsMoveWithTheTerminalsOwnScrolling)
                           "  31 of list with flags binding keystroke and key each match the"
                           "\x1b[8C\xe2\x94\x82\x1b[37m\xc2\xb7\xc2\xb7\xc2\xb7")
         << "the emptied row is drawn, and nothing else";
+
+    // Rows that each repeat one letter are cheaper to draw where they stand
+    // (a letter and a repeat each) than to scroll and then draw the row
+    // the scroll empties.
+    Screen runs = painted();
+    runs.caps.repeat = 1;
+    for (int c = 0; c < 80; c++)
+        runs.set(10, c, 'a', 0x07), runs.set(11, c, 'b', 0x07);
+    runs.render();
+    for (int c = 0; c < 80; c++)
+        runs.set(10, c, 'b', 0x07), runs.set(11, c, 'c', 0x07);
+    EXPECT_EQ(runs.render(), "\x1b[11Hb\x1b[79b\x1b[12Hc\x1b[79b");
 }
 
 // A window closing over a plain background: the rows below it already show
