@@ -20,6 +20,8 @@
 //   instead; Shift+F1..F10 send F11..F20; the application keypad sends
 //   SS3 p..y, l, S, R, Q, M, n whatever NumLock says, and the kernel's
 //   NumLock flag tells the digits and the point from the cursor keys.
+//   Shift+Tab is Tab with Shift held, or ESC TAB (terminfo's kcbt) where
+//   the keymap gives it the bytes of Alt+Tab.
 //   With Shift held the kernel sends the keypad's other bytes instead, and
 //   the usual keymap keeps Alt with a keypad digit for typing a code.
 // - rxvt-unicode: CSI n ~ ends in $, ^ or @ for Shift, Ctrl or both;
@@ -271,6 +273,8 @@ Sent sends(Terminal t, const Stroke &k)
             add("\t");
         else
             add("\x1b[Z");
+        if (linux_console && m == SH)
+            add("\x1b\t"); // the keymaps whose Shift+Tab is what terminfo says
         if ((kitty || extended) && m == SH)
             add(u_key(9, SH));
         break;
@@ -353,6 +357,7 @@ std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t,
     key_decoder_init(&d, 50);
     if (t == LINUX_CONSOLE) {
         key_decoder_set_linux_console(&d, 1);
+        key_decoder_set_terminal_keys(&d, "\x1b\t", "\x1b[G");
         d.console_shift = sent.kernel_shift;
         d.console_numlock = sent.numlock;
     }
