@@ -458,6 +458,8 @@ const Described descriptions[] = {
     {"konsole", false, false},
 };
 
+void PrintTo(const Described &d, std::ostream *out) { *out << d.term; }
+
 // What a key capability stands for: the name of its PC key and the
 // modifiers held.
 struct CapKey {
