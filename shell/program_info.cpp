@@ -15,14 +15,14 @@ const char PROGRAM_VERSION[] = "MRVNCFG 1.1\n";
 
 // The forms of the command line: the first lines of --help, and what a
 // usage error shows.
-#define USAGE_LINES                                                                      \
-    "Usage: MRVNCFG [d:][path]cfgname[.cfg] -V[b m s c e v][25 43 50] -C[m c g u]\n"     \
-    "               -X[a#][fF] [--no-mouse] [-- cfgname ...]\n"                         \
-    "       MRVNCFG --dump FILE | --build TEXT OUT | --check FILE\n"                    \
-    "       MRVNCFG --keys | --screen-test | --help | --version\n"
+const char USAGE_LINES[] =
+    "Usage: MRVNCFG [d:][path]cfgname[.cfg] -V[b m s c e v][25 43 50] -C[m c g u]\n"
+    "               -X[a#][fF] [--no-mouse] [-- cfgname ...]\n"
+    "       MRVNCFG --dump FILE | --build TEXT OUT | --check FILE\n"
+    "       MRVNCFG --keys | --screen-test | --help | --version\n";
 
-const char USAGE_TEXT[] =
-    USAGE_LINES
+// The rest of --help, below the usage lines.
+const char HELP_TEXT[] =
     "Edit the configuration file (.CFG) of the Morvane shell. Saving keeps the\n"
     "previous file as .BAK.\n"
     "\n"
@@ -96,7 +96,8 @@ int usage_error(const char *format, const char *arg)
 {
     fputs("mrvncfg: ", stderr);
     fprintf(stderr, format, arg);
-    fputs("\n" USAGE_LINES, stderr);
+    fputc('\n', stderr);
+    fputs(USAGE_LINES, stderr);
     return EXIT_USAGE;
 }
 
@@ -139,7 +140,7 @@ int handle_program_info(int argc, char **argv, int *exit_code)
     int end = options_end(argc, argv);
     for (int i = 1; i < end; i++) {
         if (strcmp(argv[i], "--help") == 0) {
-            *exit_code = print_text(USAGE_TEXT);
+            *exit_code = print_text(USAGE_LINES) || print_text(HELP_TEXT);
             return 1;
         }
         if (strcmp(argv[i], "--version") == 0) {
