@@ -1,4 +1,5 @@
-# Front door of the build: every target installs what is missing first.
+# Front door of the build: every target installs what is missing first,
+# and only what it needs (tools/install-deps.sh run, test or fuzz).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -7,21 +8,37 @@ FUZZ_SECONDS ?= 60
 CTEST_ARGS ?=
 PREFIX     ?= /usr/local
 
-.PHONY: all deps build run test asan soak fuzz bench install clean
+.PHONY: all deps deps-run deps-test deps-fuzz program build run test asan soak fuzz bench install clean
 
 all: build
 
-deps:
-	@tools/install-deps.sh
+deps: deps-test
+deps-run:
+	@tools/install-deps.sh run
+deps-test:
+	@tools/install-deps.sh test
+deps-fuzz:
+	@tools/install-deps.sh fuzz
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new tree is configured for the program alone, so that GoogleTest need
+# not be there; "build" switches the tests and benchmarks on in the same tree.
+$(BUILD)/CMakeCache.txt: | deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVN_TESTS=OFF -DMRVN_BENCH=OFF >/dev/null
 
-build: deps $(BUILD)/CMakeCache.txt
+# The program alone: what "run" builds.
+program: deps-run $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target mrvncfg
+
+# Everything: the program, the tests and the benchmarks (the tree is
+# configured again only when they are not switched on yet).
+build: deps-test
+	@grep -qx 'MRVN_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null && \
+	 grep -qx 'MRVN_BENCH:BOOL=ON' $(BUILD)/CMakeCache.txt || \
+	 cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVN_TESTS=ON -DMRVN_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the editor on the built-in defaults.
-run: build
+run: program
 	$(BUILD)/mrvncfg
 
 test: build
@@ -29,10 +46,10 @@ test: build
 
 # The program into $(PREFIX)/bin and its manual page into
 # $(PREFIX)/share/man/man1 (DESTDIR is honoured for packaging).
-install: build
+install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-asan: deps
+asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMRVN_SANITIZE=ON -DMRVN_BENCH=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
@@ -41,14 +58,14 @@ asan: deps
 # SOAK_SEED repeats a run.
 SOAK_KEYS ?= 1000000
 SOAK_SEED ?= $(shell date +%s)
-soak: deps
+soak: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMRVN_SANITIZE=ON -DMRVN_BENCH=OFF >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target soak
 	$(ASAN_BUILD)/soak --keys $(SOAK_KEYS) --seed $(SOAK_SEED)
 
 # Runs every fuzz target for FUZZ_SECONDS each from its seed corpus; what it
 # finds goes to a scratch corpus in the fuzz build, the seeds stay as they are.
-fuzz: deps
+fuzz: deps-fuzz
 	CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVN_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -32,7 +32,8 @@ static void check_keys(const DecodedKey *keys, int count, int cap)
         check_key(keys[i]);
 }
 
-// Input: a control byte (console, shift state, NumLock), then pieces each
+// Input: a control byte (console, shift state, NumLock, the console's own
+// Shift+Tab and keypad 5 bytes), then pieces each
 // led by a byte whose low 5 bits give the piece length and whose top bit
 // asks for a time-out after it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -44,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     key_decoder_set_linux_console(&d, data[0] & 1);
     d.console_shift = (uint8_t)((data[0] >> 1) & 0x0F);
     d.console_numlock = (uint8_t)((data[0] >> 5) & 1);
+    if (data[0] & 0x40)
+        key_decoder_set_terminal_keys(&d, "\x1b\t", "\x1b[G");
     DecodedKey keys[40];
     size_t at = 1;
     while (at < size) {

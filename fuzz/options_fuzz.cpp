@@ -1,6 +1,7 @@
 // Arbitrary option texts, from the environment or the command line: the
 // parser must stay inside the text, set only values the options can give,
-// and hand on only file names that begin with a letter or digit.
+// and hand on only file names that begin with a letter or digit or are
+// paths (/, ./, ../, and ~/ where HOME is not set or begins with /).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,9 @@
 static int check_name(const char *name)
 {
     char c = name[0];
-    int starts_well = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    int starts_well = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '/' || !std::strncmp(name, "./", 2) || !std::strncmp(name, "../", 3) ||
+                      !std::strncmp(name, "~/", 2);
     if (!starts_well || std::strchr(name, ' '))
         abort();
     return 1;

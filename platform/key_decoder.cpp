@@ -630,6 +630,38 @@ void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
         key->shift &= (uint8_t)~KEYFLAG_CTRL;
 }
 
+// 1 when the n bytes at s are those of `own`, a terminal's own key string.
+int same_bytes(const char *own, const uint8_t *s, int n)
+{
+    return own[0] && (int)strlen(own) == n && memcmp(own, s, (size_t)n) == 0;
+}
+
+// The same sequence in the other cursor-key mode: CSI for SS3 and back.
+int same_in_other_mode(const char *own, const uint8_t *s, int n)
+{
+    if (n < 3 || s[0] != 0x1B || (s[1] != '[' && s[1] != 'O'))
+        return 0;
+    uint8_t other[KEY_SEQUENCE_MAX];
+    memcpy(other, s, (size_t)n);
+    other[1] = s[1] == '[' ? 'O' : '[';
+    return same_bytes(own, other, n);
+}
+
+// The terminal's own bytes for Shift+Tab and keypad 5, in the step just
+// taken from the front of the pending bytes.
+void read_own_keys(const KeyDecoder *d, Step *st)
+{
+    const uint8_t *s = d->pending;
+    if (same_bytes(d->back_tab, s, st->used)) {
+        int held = d->linux_console ? mods_of_flags(d->console_shift) : 0;
+        int alt_tab = (held & MOD_ALT) && !(held & MOD_SHIFT); // the console's Alt+Tab
+        st->has_key = make_key(PK_TAB, alt_tab ? MOD_ALT : MOD_SHIFT, &st->key);
+    } else if (!st->has_key && (same_bytes(d->keypad_center, s, st->used) ||
+                                same_in_other_mode(d->keypad_center, s, st->used))) {
+        st->has_key = make_key(PK_KP_BEGIN, 0, &st->key);
+    }
+}
+
 // Decodes what can be decoded from the pending bytes.
 int drain(KeyDecoder *d, int at_timeout, DecodedKey *out, int cap)
 {
@@ -641,6 +673,8 @@ int drain(KeyDecoder *d, int at_timeout, DecodedKey *out, int cap)
         Step st = parse_one(d->pending, d->pending_len, console);
         if (st.used == 0 && at_timeout)
             st = parse_at_timeout(d->pending, d->pending_len);
+        if (st.used > 0)
+            read_own_keys(d, &st);
         if (st.used == 0) {
             if (d->pending_len == KEY_SEQUENCE_MAX) {
                 d->skipping = d->pending[0] == 0x1B;
@@ -695,6 +729,22 @@ int key_decoder_flush(KeyDecoder *d, DecodedKey *out, int cap)
 }
 
 void key_decoder_set_linux_console(KeyDecoder *d, int on) { d->linux_console = on; }
+
+namespace {
+
+void keep_own_bytes(char *field, const char *bytes)
+{
+    int fits = bytes && bytes[0] == 0x1B && strlen(bytes) <= (size_t)KEY_OWN_BYTES_MAX;
+    strcpy(field, fits ? bytes : "");
+}
+
+} // namespace
+
+void key_decoder_set_terminal_keys(KeyDecoder *d, const char *back_tab, const char *keypad_center)
+{
+    keep_own_bytes(d->back_tab, back_tab);
+    keep_own_bytes(d->keypad_center, keypad_center);
+}
 
 int console_shift_flags(int fd)
 {

@@ -26,6 +26,9 @@ struct DecodedKey {
 // skipped up to its final byte.
 constexpr int KEY_SEQUENCE_MAX = 48;
 
+// Longest own byte string of a terminal key that the decoder keeps.
+constexpr int KEY_OWN_BYTES_MAX = 7;
+
 struct KeyDecoder {
     uint8_t pending[KEY_SEQUENCE_MAX]; // bytes of an unfinished sequence or character
     int pending_len;
@@ -34,6 +37,10 @@ struct KeyDecoder {
     int linux_console;  // 1: shift flags come from console_shift, see below
     uint8_t console_shift; // kernel shift state for the bytes fed next
     uint8_t console_numlock; // kernel NumLock flag for the bytes fed next (1 = on)
+    // The terminal's own bytes for two keys that terminals send apart from
+    // the usual forms (key_decoder_set_terminal_keys); "" = none.
+    char back_tab[KEY_OWN_BYTES_MAX + 1];      // Shift+Tab
+    char keypad_center[KEY_OWN_BYTES_MAX + 1]; // keypad 5
 };
 
 void key_decoder_init(KeyDecoder *d, int esc_timeout_ms);
@@ -68,6 +75,20 @@ int key_decoder_flush(KeyDecoder *d, DecodedKey *out, int cap);
 // keypad's Ins, End, Down, PgDn, Left, 5, Right, Home, Up, PgUp and Del,
 // as a PC reports them; with it on (the default) the digits and the point.
 void key_decoder_set_linux_console(KeyDecoder *d, int on);
+
+// The terminal's own bytes for Shift+Tab and for keypad 5, as its terminfo
+// description gives them (kcbt and kb2); null or "" for none. Each must be
+// an escape sequence of at most KEY_OWN_BYTES_MAX bytes, or it is not kept.
+// - Shift+Tab: those bytes are Shift+Tab, even where they would otherwise
+//   be another key; the Linux console's ESC TAB is Alt+Tab elsewhere. On
+//   the console it sends the same bytes for Alt+Tab, so there they stay
+//   Alt+Tab while the kernel reports Alt held without Shift.
+// - keypad 5: those bytes, and the same with SS3 for CSI or CSI for SS3
+//   (the other cursor-key mode), are keypad 5 where they are no other key:
+//   the console sends CSI G, and SS3 G with Shift under the application
+//   keypad; bytes that already are a key (a description's SS3 u, the
+//   keypad's digit 5 with NumLock on) stay that key.
+void key_decoder_set_terminal_keys(KeyDecoder *d, const char *back_tab, const char *keypad_center);
 
 // Shift state of the Linux console behind fd as BIOS shift flags, or -1
 // when fd is not a Linux virtual console (TIOCLINUX subcode 6 fails).

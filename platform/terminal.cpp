@@ -685,6 +685,10 @@ int frontend_use_terminal(void)
     choose_esc_timeout();
     key_decoder_init(&decoder, esc_timeout_ms);
     key_decoder_set_linux_console(&decoder, linux_console);
+    // Shift+Tab and keypad 5 as the console's terminfo description (linux)
+    // gives them, kcbt and kb2; other terminals send the usual forms.
+    key_decoder_set_terminal_keys(&decoder, linux_console ? "\x1b\t" : nullptr,
+                                  linux_console ? "\x1b[G" : nullptr);
     render_invalidate(&shown);
     frontend = terminal_front_end;
     pc_reset();

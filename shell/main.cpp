@@ -36,15 +36,15 @@ void parse_command_line(int argc, char **argv)
 {
     parse_options(builtin_options, 0);
     parse_environment();
-    for (int i = 1; i < argc; ++i)
-        if (!parse_options(argv[i], 0))
-            sound_alert(ALERT_BAD_OPTION);
+    parse_arguments(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (int code; refuse_unknown_long_options(argc, argv, &code))
+        return code;
     if (int code; handle_program_info(argc, argv, &code)) // --help, --version, --keys
         return code;
     if (int code; handle_text_commands(argc, argv, &code)) // --dump, --build, --check

@@ -2,7 +2,11 @@
 // keep their effect.
 #include "shell/options.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "config/config_file.h"
+#include "platform/dos_files.h"
 #include "toolkit/alerts.h"
 
 uint8_t display_letter = 0;   // read by the video set-up
@@ -59,11 +63,49 @@ int load_file(const char *name)
     return options_load_hook ? options_load_hook(name) : load_config(name);
 }
 
+// Paths as a Linux user types them: ./x, ../x and ~/x are file names
+// whatever follows, as is a word beginning with "/" where one is expected.
+int begins_path(const char *p)
+{
+    return *p == '/' || !strncmp(p, "./", 2) || !strncmp(p, "../", 3) || !strncmp(p, "~/", 2);
+}
+
+// A word beginning with "/" names a file when that file exists, as it is or
+// with the ".CFG" the loader would add; otherwise it is read as options, as
+// /Cg or /Vc/Cm always were.
+int names_existing_file(const char *p)
+{
+    char name[1024];
+    size_t length = strcspn(p, " ");
+    if (length + sizeof ".CFG" > sizeof name)
+        return 0;
+    memcpy(name, p, length);
+    name[length] = 0;
+    if (dos_exists(name))
+        return 1;
+    if (strchr(file_name_part(name), '.'))
+        return 0;
+    memcpy(name + length, ".CFG", sizeof ".CFG");
+    return dos_exists(name);
+}
+
+// "~/" stands for the home directory, as in the shell; without HOME the
+// name is taken as it is.
+int load_word(const char *word)
+{
+    const char *home = word[0] == '~' ? dos_get_env("HOME") : nullptr;
+    if (!home || !*home)
+        return load_file(word);
+    char name[4096]; // a name cut short here is too long for the loader anyway
+    snprintf(name, sizeof name, "%s%s", home, word + 1);
+    return load_file(name);
+}
+
 // A file name at p; returns the next scan position, or null when the text
 // became invalid.
 char *file_name_word(char *p, int from_environment)
 {
-    if (!is_letter(*p) && !is_digit(*p)) {
+    if (!is_letter(*p) && !is_digit(*p) && !begins_path(p)) {
         sound_alert(ALERT_BAD_OPTION);
         return *p == ' ' ? after_value(p) : nullptr;
     }
@@ -72,7 +114,7 @@ char *file_name_word(char *p, int from_environment)
         ++p;
     if (*p == ' ')
         *p++ = 0;
-    if (!from_environment && !load_file(word))
+    if (!from_environment && !load_word(word))
         sound_alert(ALERT_BAD_OPTION);
     return p;
 }
@@ -165,10 +207,34 @@ int parse_options(char *text, int from_environment)
             ++p;
         else if (*p == '@')
             p = file_name_word(p + 1, from_environment);
+        else if (*p == '/' && names_existing_file(p))
+            p = file_name_word(p, from_environment);
         else if (*p == '-' || *p == '/')
             p = option(p + 1, from_environment);
         else
             p = file_name_word(p, from_environment);
     }
     return p != nullptr;
+}
+
+int options_end(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--") == 0)
+            return i;
+    return argc;
+}
+
+void parse_arguments(int argc, char **argv)
+{
+    int end = options_end(argc, argv);
+    for (int i = 1; i < end; ++i) {
+        if (strncmp(argv[i], "--", 2) == 0)
+            continue; // a long option: the program has dealt with it already
+        if (!parse_options(argv[i], 0))
+            sound_alert(ALERT_BAD_OPTION);
+    }
+    for (int i = end + 1; i < argc; ++i)
+        if (argv[i][0] && !load_file(argv[i]))
+            sound_alert(ALERT_BAD_OPTION);
 }

@@ -16,6 +16,7 @@
 #include "config/text_form_write.h"
 #include "platform/forced_end.h"
 #include "platform/memory.h"
+#include "shell/options.h"
 #include "shell/status.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
@@ -150,7 +151,8 @@ const TextCommand commands[] = {
 
 int handle_text_commands(int argc, char **argv, int *exit_code)
 {
-    for (int i = 1; i < argc; i++)
+    int end = options_end(argc, argv); // after "--" every argument is a file name
+    for (int i = 1; i < end; i++)
         for (const TextCommand &command : commands) {
             if (strcmp(argv[i], command.option) != 0)
                 continue;

@@ -22,6 +22,7 @@ uint16_t screen_ready = 0;        // 1 once the first setup_screen has finished
 
 static uint8_t *saved_screen;       // the DOS screen's contents, put back at the end
 static uint16_t saved_screen_size;  // its size: 160 bytes per start-up line
+static uint16_t found_rows;         // rows the BIOS data area gave at start-up
 
 // The fewest and most lines the program lays out: 24 for the common 80 x 24
 // terminal, 50 because the shadow screen holds no more.
@@ -81,6 +82,7 @@ static void read_dos_state(void)
     start_state.mode = bios_data_byte(0x0449);
     shadow.start_video_mode = start_state.mode;
     uint16_t lines = bios_data_byte(0x0484) + 1;
+    found_rows = lines;
     start_state.lines = (lines == 43 || lines == 50) ? lines : 25;
     start_state.scan_lines = scan_lines_of_flags(bios_data_byte(0x0489));
     target_state = start_state;
@@ -105,10 +107,12 @@ static void choose_display(void)
 }
 
 // A line count asked for outside what can be laid out is brought into range.
+// Without one, a display of exactly 24 rows (the common 80 x 24 terminal)
+// gets the 24-line layout, as -V24 would give it; 25 lines would not fit.
 static uint16_t lines_wanted(void)
 {
     if (requested_lines == 0)
-        return start_state.lines;
+        return found_rows == MIN_LINES ? MIN_LINES : start_state.lines;
     if (requested_lines < MIN_LINES)
         return MIN_LINES;
     return requested_lines > MAX_LINES ? MAX_LINES : requested_lines;

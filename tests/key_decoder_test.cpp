@@ -350,6 +350,63 @@ TEST(KeyDecoder, LinuxConsoleTakesTheKernelShiftState)
     EXPECT_EQ(keys[0].bios, 0x4838);
 }
 
+// Shift+Tab and keypad 5 as a terminal's description gives them. The Linux
+// console's ESC TAB and CSI G are those keys only where the front end says
+// the terminal sends them; bytes that already are another key stay that key.
+TEST(KeyDecoder, TerminalsOwnShiftTabAndKeypad5)
+{
+    const char *const CONSOLE = "console"; // the linux description's kcbt and kb2
+    struct Row {
+        const char *what;
+        const char *terminal; // CONSOLE, or the kcbt and kb2 below, or none
+        std::string bytes;
+        uint8_t kernel;       // the console's shift state
+        uint16_t bios;        // 0: no key
+        uint8_t shift;
+        const char *kcbt = nullptr, *kb2 = nullptr;
+    } rows[] = {
+        {"Shift+Tab", CONSOLE, "\x1b\t", S, 0x0F00, S},
+        {"Shift+Tab sent without the kernel's word", CONSOLE, "\x1b\t", 0, 0x0F00, 0},
+        {"Alt+Tab sends the same bytes", CONSOLE, "\x1b\t", A, 0xA500, A},
+        {"Alt+Shift+Tab", CONSOLE, "\x1b\t", A | S, 0x0F00, A | S},
+        {"CSI Z stays Shift+Tab", CONSOLE, "\x1b[Z", S, 0x0F00, S},
+        {"keypad 5, NumLock off", CONSOLE, "\x1b[G", 0, 0x4C00, 0},
+        {"Ctrl+keypad 5", CONSOLE, "\x1b[G", C, 0x8F00, C},
+        {"Shift+keypad 5, application keypad", CONSOLE, "\x1bOG", S, 0x4C35, S},
+        {"Tab stays Tab", CONSOLE, "\t", 0, 0x0F09, 0},
+        {"Alt+Tab elsewhere", nullptr, "\x1b\t", 0, 0xA500, A},
+        {"CSI G is no key elsewhere", nullptr, "\x1b[G", 0, 0, 0},
+        {"SS3 G is no key elsewhere", nullptr, "\x1bOG", 0, 0, 0},
+        {"a kb2 that is the digit 5 stays it", "", "\x1bOu", 0, 0x4C35, 0, "\x1b[Z", "\x1bOu"},
+        {"a kb2 that is keypad 2 stays it", "", "\x1bOr", 0, 0x5032, 0, "\x1b[Z", "\x1bOr"},
+        {"a kcbt that is no escape is not kept", "", "\t", 0, 0x0F09, 0, "\t", nullptr},
+        {"a kcbt too long is not kept", "", "\x1b[1;2Z", 0, 0x0F00, S, "\x1b[12345678Z", nullptr},
+    };
+    for (const Row &r : rows) {
+        for (size_t step : {size_t(0), size_t(1)}) {
+            SCOPED_TRACE(std::string(r.what) + " [" + hex(r.bytes) + "] step " +
+                         std::to_string(step));
+            KeyDecoder d;
+            key_decoder_init(&d, 50);
+            if (r.terminal == CONSOLE) {
+                key_decoder_set_linux_console(&d, 1);
+                key_decoder_set_terminal_keys(&d, "\x1b\t", "\x1b[G");
+                d.console_shift = r.kernel;
+            } else if (r.terminal) {
+                key_decoder_set_terminal_keys(&d, r.kcbt, r.kb2);
+            }
+            std::vector<DecodedKey> keys = decode(r.bytes, step, &d);
+            if (r.bios == 0) {
+                EXPECT_TRUE(keys.empty()) << "gave " << std::hex << keys[0].bios;
+                continue;
+            }
+            ASSERT_EQ(keys.size(), 1u);
+            EXPECT_EQ(keys[0].bios, r.bios) << std::hex << keys[0].bios;
+            EXPECT_EQ(keys[0].shift, r.shift);
+        }
+    }
+}
+
 // The whole road: terminal bytes, BIOS pair, read_key's translation and
 // wait_key's rules.
 TEST(KeyDecoder, FinalKeyCodes)

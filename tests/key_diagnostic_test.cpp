@@ -2,7 +2,9 @@
 // the long options --help and --version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/frontend.h"
 #include "platform/headless.h"
@@ -98,10 +100,20 @@ TEST(ProgramInfo, HelpAndVersionLeaveOtherArgumentsAlone)
     EXPECT_EQ(run_info({"mrvncfg", "-Vc43", "--help", "--version"}, &out, &code), 1);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out.rfind("Usage: MRVNCFG [d:][path]cfgname[.cfg] -V[b m s c e v][25 43 50] "
-                        "-C[m c g] -X[a#][fF]\n", 0),
+                        "-C[m c g u]\n",
+                        0),
               0u);
-    for (const char *option : {"--keys", "--version", "-Xa#", "KQW"})
+    for (const char *option :
+         {"-Vb", "-Vm", "-Vs", "-Vc", "-V25", "-Cm", "-Cc", "-Cg", "-Cu", "-Xa#", "-XF", "KQW",
+          "./", "../", "~/", "  --  ", "--dump", "--build", "--check", "--keys", "--screen-test",
+          "--no-mouse", "--help", "--version"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
+    size_t widest = 0;
+    for (size_t at = 0, next; at < out.size(); at = next + 1) {
+        next = out.find('\n', at);
+        widest = std::max(widest, next - at);
+    }
+    EXPECT_LE(widest, 79u) << "--help must fit an 80-column terminal";
 
     out = "untouched";
     code = -1;
@@ -109,6 +121,52 @@ TEST(ProgramInfo, HelpAndVersionLeaveOtherArgumentsAlone)
         EXPECT_EQ(run_info({"mrvncfg", arg}, &out, &code), 0) << arg;
         EXPECT_EQ(out, "") << arg;
         EXPECT_EQ(code, -1) << arg;
+    }
+    EXPECT_EQ(run_info({"mrvncfg", "--", "--help"}, &out, &code), 0); // a file name
+}
+
+// A long option the program does not know ends it with the usage lines on
+// standard error and status 2 before anything else happens; "--" ends the
+// options, and the operands of the text commands are theirs alone.
+TEST(ProgramInfo, UnknownLongOptionsAreUsageErrors)
+{
+    struct Row {
+        std::vector<const char *> args;
+        const char *error; // the first line on standard error; null: accepted
+    } rows[] = {
+        {{"--dumb"}, "mrvncfg: unknown option --dumb"},
+        {{"-Vc", "SETUP", "--frobnicate"}, "mrvncfg: unknown option --frobnicate"},
+        {{"--help", "--helpme"}, "mrvncfg: unknown option --helpme"},
+        {{"--Vc"}, "mrvncfg: unknown option --Vc"},
+        {{"-Vc", "--screen-test"}, "mrvncfg: --screen-test must be the first argument"},
+        {{"--screen-test"}, nullptr},
+        {{"--no-mouse", "--keys", "--help", "--version", "-Vc"}, nullptr},
+        {{"--", "--dumb"}, nullptr},            // a file name
+        {{"--dump", "--odd-name"}, nullptr},    // the operand of --dump
+        {{"--build", "-", "--out"}, nullptr},
+        {{"-", "--"}, nullptr},
+    };
+    for (const Row &r : rows) {
+        std::vector<char *> argv = {const_cast<char *>("mrvncfg")};
+        std::string shown = "mrvncfg";
+        for (const char *a : r.args) {
+            argv.push_back(const_cast<char *>(a));
+            shown += std::string(" ") + a;
+        }
+        SCOPED_TRACE(shown);
+        int code = -1;
+        testing::internal::CaptureStderr();
+        int refused = refuse_unknown_long_options((int)argv.size(), argv.data(), &code);
+        std::string err = testing::internal::GetCapturedStderr();
+        if (!r.error) {
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(code, -1);
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(err.rfind(std::string(r.error) + "\nUsage: MRVNCFG ", 0), 0u) << err;
     }
 }
 

@@ -20,6 +20,8 @@
 //   instead; Shift+F1..F10 send F11..F20; the application keypad sends
 //   SS3 p..y, l, S, R, Q, M, n whatever NumLock says, and the kernel's
 //   NumLock flag tells the digits and the point from the cursor keys.
+//   Shift+Tab is Tab with Shift held, or ESC TAB (terminfo's kcbt) where
+//   the keymap gives it the bytes of Alt+Tab.
 //   With Shift held the kernel sends the keypad's other bytes instead, and
 //   the usual keymap keeps Alt with a keypad digit for typing a code.
 // - rxvt-unicode: CSI n ~ ends in $, ^ or @ for Shift, Ctrl or both;
@@ -271,6 +273,8 @@ Sent sends(Terminal t, const Stroke &k)
             add("\t");
         else
             add("\x1b[Z");
+        if (linux_console && m == SH)
+            add("\x1b\t"); // the keymaps whose Shift+Tab is what terminfo says
         if ((kitty || extended) && m == SH)
             add(u_key(9, SH));
         break;
@@ -353,6 +357,7 @@ std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t,
     key_decoder_init(&d, 50);
     if (t == LINUX_CONSOLE) {
         key_decoder_set_linux_console(&d, 1);
+        key_decoder_set_terminal_keys(&d, "\x1b\t", "\x1b[G");
         d.console_shift = sent.kernel_shift;
         d.console_numlock = sent.numlock;
     }
@@ -429,6 +434,166 @@ TEST(KeySequences, WhatEachTerminalCannotSend)
                 missing += (missing.empty() ? "" : ", ") + k.name;
         EXPECT_EQ(missing, cannot[t]) << terminal_names[t];
     }
+}
+
+// ---- the keys the terminfo descriptions name ------------------------------
+//
+// Rows whose bytes come from the installed terminfo database rather than
+// from this file: for each description, each key capability that names a
+// key the program reads must decode to that PC key, with the modifiers the
+// capability stands for. The expected keys come from the capability names
+// alone; only two conventions differ by terminal, and they are written
+// down per description.
+
+// A description and how the decoder is set up for its terminal.
+struct Described {
+    const char *term;
+    bool linux_console; // the kernel's shift state stands for the modifiers
+    bool shifted_f11;   // Shift+F1..F10 are F11..F20 (kf13 is Shift+F3, not Shift+F1)
+};
+const Described descriptions[] = {
+    {"xterm", false, false},   {"rxvt-unicode", false, true}, {"linux", true, true},
+    {"vte", false, false},     {"tmux", false, false},        {"screen", false, false},
+    {"kitty", false, false},   {"st", false, false},          {"putty", false, true},
+    {"konsole", false, false},
+};
+
+void PrintTo(const Described &d, std::ostream *out) { *out << d.term; }
+
+// What a key capability stands for: the name of its PC key and the
+// modifiers held.
+struct CapKey {
+    std::string cap, key;
+    int mods;
+};
+
+// The capabilities for the keys the program reads, by name: cursor and
+// editing keys (with the modified forms kUP, kUP3..kUP7 and the like), F1
+// to F63 (F13 on: F1..F12 with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift),
+// Shift+Tab, the keypad's 5 and Enter.
+std::vector<CapKey> capability_keys(bool shifted_f11)
+{
+    std::vector<CapKey> out = {
+        {"kcbt", "Tab", SH}, {"kb2", "Keypad 5", 0}, {"kbeg", "Keypad 5", 0},
+        {"kent", "Keypad Enter", 0},
+    };
+    const struct {
+        const char *plain, *modified, *key;
+    } editing[] = {
+        {"kcuu1", "kUP", "Up"},    {"kcud1", "kDN", "Down"},  {"kcuf1", "kRIT", "Right"},
+        {"kcub1", "kLFT", "Left"}, {"khome", "kHOM", "Home"}, {"kend", "kEND", "End"},
+        {"kich1", "kIC", "Ins"},   {"kdch1", "kDC", "Del"},   {"kpp", "kPRV", "PgUp"},
+        {"knp", "kNXT", "PgDn"},   {nullptr, "kBEG", "Keypad 5"},
+    };
+    // the suffix of a modified form: xterm's modifier parameter
+    const int suffix_mods[] = {0, 0, SH, AL, AL | SH, CT, CT | SH, CT | AL};
+    for (const auto &e : editing) {
+        if (e.plain)
+            out.push_back({e.plain, e.key, 0});
+        out.push_back({e.modified, e.key, SH});
+        for (int n = 3; n <= 7; n++)
+            out.push_back({e.modified + std::to_string(n), e.key, suffix_mods[n]});
+    }
+    const int group_mods[] = {0, SH, CT, CT | SH, AL, AL | SH};
+    for (int n = 1; n <= 63; n++) {
+        int f = (n - 1) % 12 + 1, mods = group_mods[(n - 1) / 12];
+        if (shifted_f11 && n >= 13) // F13..F20 are Shift+F3..F10; no more
+            f = n - 10, mods = SH;
+        if (shifted_f11 && n > 20)
+            break;
+        out.push_back({"kf" + std::to_string(n), "F" + std::to_string(f), mods});
+    }
+    return out;
+}
+
+// Where a description's bytes are another key than its capability's name
+// says, and why: the decoder must read the bytes as what they are.
+const struct {
+    const char *term, *cap, *key;
+} described_otherwise[] = {
+    // the VT100 keypad's centre: putty's kb2 is SS3 r, its keypad 2 (the
+    // 5 sends SS3 u, which stays keypad 5)
+    {"putty", "kb2", "Keypad 2"},
+};
+
+bool read_description(const char *term);
+const char *description_string(const char *cap);
+
+struct Terminfo : testing::TestWithParam<Described> {};
+
+TEST_P(Terminfo, EveryKeyCapabilityGivesItsPcKey)
+{
+    const Described &t = GetParam();
+    if (!read_description(t.term))
+        GTEST_SKIP() << "no terminfo description " << t.term << " here";
+    int checked = 0;
+    for (CapKey k : capability_keys(t.shifted_f11)) {
+        const char *bytes = description_string(k.cap.c_str());
+        if (!bytes)
+            continue;
+        for (const auto &o : described_otherwise)
+            if (t.term == std::string(o.term) && k.cap == o.cap)
+                k.key = o.key;
+        for (size_t step : {size_t(0), size_t(1)}) {
+            SCOPED_TRACE(std::string(t.term) + " " + k.cap + " [" + hex(bytes) + "] step " +
+                         std::to_string(step));
+            // The terminal's own Shift+Tab and keypad 5 from its description,
+            // for every terminal: where they are the usual bytes, or bytes
+            // of another key, nothing may change.
+            KeyDecoder d;
+            key_decoder_init(&d, 50);
+            key_decoder_set_terminal_keys(&d, description_string("kcbt"),
+                                          description_string("kb2"));
+            if (t.linux_console) {
+                key_decoder_set_linux_console(&d, 1);
+                d.console_shift = keyflags(k.mods); // as the kernel reports the keys held
+            }
+            std::vector<DecodedKey> keys = feed_in_pieces(&d, bytes, step);
+            ASSERT_EQ(keys.size(), 1u);
+            const PcKeyRow &row = pc_key_rows[keys[0].key];
+            EXPECT_EQ(row.name, k.key);
+            EXPECT_EQ(keys[0].shift, keyflags(k.mods));
+            // the pair the PC gives for that key: Ctrl before Alt before Shift
+            uint16_t pc = k.mods & CT ? row.ctrl : k.mods & AL ? row.alt
+                          : k.mods & SH ? row.shift : row.plain;
+            EXPECT_EQ(keys[0].bios, pc) << std::hex << keys[0].bios;
+        }
+        checked++;
+    }
+    EXPECT_GE(checked, 15) << "too few key capabilities read from " << t.term;
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, Terminfo, testing::ValuesIn(descriptions),
+                         [](const testing::TestParamInfo<Described> &info) {
+                             std::string name = info.param.term;
+                             for (char &c : name)
+                                 c = isalnum((unsigned char)c) ? c : '_';
+                             return name;
+                         });
+
+} // namespace
+
+// Last in the file: <term.h> makes a macro of every capability name.
+#include <term.h>
+
+namespace {
+
+// Makes `term` the description that description_string reads; false when
+// it is not installed.
+bool read_description(const char *term)
+{
+    if (cur_term)
+        del_curterm(cur_term);
+    int error = 0;
+    return setupterm(term, -1, &error) == 0 && error == 1; // 0: OK
+}
+
+// The bytes of a string capability of that description, or null where it
+// has none.
+const char *description_string(const char *cap)
+{
+    char *value = tigetstr(cap);
+    return value == nullptr || value == (char *)-1 || !*value ? nullptr : value;
 }
 
 } // namespace

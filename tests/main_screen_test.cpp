@@ -87,7 +87,7 @@ void expect_main_screen(int rows)
 
 TEST_F(MainScreen, PictureOnEachLineCount)
 {
-    for (int rows : {25, 43, 50}) {
+    for (int rows : {24, 25, 43, 50}) { // 24: the 80 x 24 terminal, without -V24
         SCOPED_TRACE("lines " + std::to_string(rows));
         start_program(rows);
         headless_push_check([rows] { expect_main_screen(rows); });

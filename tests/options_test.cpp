@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/frontend.h"
 #include "platform/headless.h"
 #include "toolkit/alerts.h"
+#include "scratch_files.h"
 
 namespace {
 
@@ -162,6 +166,108 @@ TEST(Options, FileNames)
     };
     for (const Case &c : cases)
         check(c);
+}
+
+// Paths as a Linux user types them. Only "./", "../" and "~/" make a path
+// of a word that does not begin with a letter or digit: ".\A" stays bad.
+TEST(Options, PathsAsTyped)
+{
+    const char *home = getenv("HOME");
+    std::string saved_home = home ? home : "";
+    setenv("HOME", "/home/me", 1);
+    const Case cases[] = {
+        {"./setup.cfg",          0, 1, U, U, U, U, U, "./setup.cfg", 0},
+        {"../cfg/SETUP.CFG -Vb", 0, 1, 1, 0, U, U, U, "../cfg/SETUP.CFG", 0},
+        {"~/SETUP",              0, 1, U, U, U, U, U, "/home/me/SETUP", 0},
+        {"-Cm ./A ../B",         0, 1, U, U, 1, U, U, "./A,../B", 0},
+        {"@./A",                 0, 1, U, U, U, U, U, "./A", 0},
+        {"-0../A",               0, 1, U, U, U, U, U, "../A", 0},
+        {"@/no/such/A",          0, 1, U, U, U, U, U, "/no/such/A", 0}, // "@" says a name follows
+        {"./BAD",                0, 1, U, U, U, U, U, "./BAD", 0},
+        {"./A -Vc",              1, 1, 3, 0, U, U, U, "", 0},   // ignored in the environment
+        {"~SETUP",               0, 0, U, U, U, U, U, "", 1},
+        {"~",                    0, 0, U, U, U, U, U, "", 1},
+        {".",                    0, 0, U, U, U, U, U, "", 1},
+        {"/no/such/file",        0, 0, U, U, U, U, U, "", 0},   // an option letter n
+    };
+    for (const Case &c : cases)
+        check(c);
+    unsetenv("HOME");
+    check({"~/SETUP", 0, 1, U, U, U, U, U, "~/SETUP", 0}); // no HOME: the name as it is
+    if (home)
+        setenv("HOME", saved_home.c_str(), 1);
+}
+
+// A word beginning with "/" is a file name where that file exists, with or
+// without ".CFG"; otherwise it is options, as it always was.
+TEST(Options, SlashWordsThatNameFiles)
+{
+    std::filesystem::path start, dir;
+    ASSERT_TRUE(enter_scratch_directory("options", &start, &dir));
+    spill(dir / "SETUP.CFG", "");
+    spill(dir / "PLAIN", "");
+    std::filesystem::create_directory(dir / "CFGDIR");
+    const std::string d = dir.string();
+    struct Row {
+        std::string text;
+        int valid, letter, color;
+        std::string loads;
+    } rows[] = {
+        {d + "/SETUP", 1, U, U, d + "/SETUP"},         // .CFG added
+        {d + "/setup", 1, U, U, d + "/setup"},         // any letter case, as on DOS
+        {d + "/PLAIN", 1, U, U, d + "/PLAIN"},         // as it is
+        {d + "/SETUP.CFG -Cg", 1, U, 3, d + "/SETUP.CFG"},
+        {"-Vc " + d + "/PLAIN", 1, 3, U, d + "/PLAIN"},
+        {d + "/NOSUCH", 0, U, U, ""},                   // read as options: /t is none
+        {d + "/CFGDIR", 0, U, U, ""},                   // a directory is no file
+    };
+    for (const Row &r : rows) {
+        int lines = r.letter == U ? U : 0; // -V resets the line count
+        check({r.text.c_str(), 0, r.valid, r.letter, lines, r.color, U, U, r.loads.c_str(), 0});
+    }
+    leave_scratch_directory(start, dir);
+}
+
+// The command line as main hands it over: "--" ends the options, and every
+// later argument is a file name taken as it is; long options are passed over.
+TEST(Options, ArgumentsAndTheEndOfOptions)
+{
+    struct Row {
+        const char *what;
+        std::vector<const char *> args;
+        const char *loads;
+        int letter, color, alerts;
+    } rows[] = {
+        {"options, then names", {"-Vb", "--", "-Cm", "@X", "~/A", "--"}, "-Cm,@X,~/A,--", 1, U, 0},
+        {"a name before and after", {"ONE", "--", "TWO"}, "ONE,TWO", U, U, 0},
+        {"empty arguments name nothing", {"--", "", "A"}, "A", U, U, 0},
+        {"a failed load alerts", {"--", "BAD"}, "BAD", U, U, 1},
+        {"long options are passed over", {"--no-mouse", "-Cg"}, "", U, 3, 0},
+        {"a bad option alerts, the next goes on", {"-Z", "-Cg", "--", "A"}, "A", U, 3, 1},
+        {"no end", {"-Cm"}, "", U, 1, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        frontend_use_headless();
+        headless_reset();
+        display_letter = START_LETTER;
+        color_choice = START_COLOR;
+        tone_mask = START_MASK;
+        loaded.clear();
+        options_load_hook = record_load;
+        std::vector<std::string> texts = {"mrvncfg"};
+        texts.insert(texts.end(), r.args.begin(), r.args.end());
+        std::vector<char *> argv;
+        for (std::string &t : texts)
+            argv.push_back(t.data());
+        parse_arguments((int)argv.size(), argv.data());
+        EXPECT_EQ(loaded, r.loads);
+        EXPECT_EQ(display_letter, r.letter == UNSET ? START_LETTER : r.letter);
+        EXPECT_EQ(color_choice, r.color == UNSET ? START_COLOR : r.color);
+        EXPECT_EQ(headless_tones().size(), size_t(6 * r.alerts));
+        options_load_hook = nullptr;
+        tone_mask = 7;
+    }
 }
 
 TEST(Options, FileNameBecomesAStringOfItsOwn)

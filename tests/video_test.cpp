@@ -172,6 +172,9 @@ TEST_F(VideoTest, UnusualRowBytesAndRequestedCounts)
     } cases[] = {
         {24, 0, 25, 25}, {0, 0, 25, 25},  {29, 0, 25, 25}, {49, 0, 50, 50},
         {24, 24, 25, 24}, {24, 10, 25, 24}, {24, 60, 25, 50}, {24, 30, 25, 30},
+        // a 24-row display starts in 24 lines unless a count is given; a
+        // smaller one keeps 25 (the terminal then shows the size notice)
+        {23, 0, 25, 24}, {23, 25, 25, 25}, {23, 43, 25, 43}, {22, 0, 25, 25},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "0x0484 = " << int(c.rows_minus_one) << ", -V"

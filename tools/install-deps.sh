@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests, the fuzzers and the
-# benchmarks need, but only those that are missing.
+# Installs the Debian packages that one kind of work needs, but only those
+# that are missing:
+#   run    the program alone: compiler, cmake, make, libtinfo's headers
+#   test   the tests and benchmarks too: GoogleTest, tmux for the terminal
+#          scripts, the terminfo descriptions of the key table test
+#   fuzz   the program and the fuzzers: clang-14 and its runtime
 set -eu
-want="cmake g++ make libgtest-dev tmux clang-14 libclang-rt-14-dev libncurses-dev"
+kind=${1:-test}
+run="cmake g++ make libncurses-dev"
+case $kind in
+run) want=$run ;;
+test) want="$run libgtest-dev tmux ncurses-term" ;;
+fuzz) want="$run clang-14 libclang-rt-14-dev" ;;
+*)
+    echo "usage: $0 run|test|fuzz" >&2
+    exit 2
+    ;;
+esac
 missing=""
 for pkg in $want; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || missing="$missing $pkg"

@@ -3,7 +3,7 @@
 # start without arguments, dismiss the title, read the main screen, save a
 # new file through the prompt, load it again on the command line, change
 # the banner, meet the exit question, save and leave. Then the larger and
-# smaller layouts (-V50 on 50 rows, -V24 on 24 rows). After every run the
+# smaller layouts (-V50 on 50 rows; 24 rows with and without -V24). After every run the
 # shell must have its screen and terminal settings back.
 set -u
 . "$(dirname "$0")/lib/tmux_harness.sh"
@@ -136,16 +136,23 @@ wait_at 49 55 " F1 for HELP " || exit 1
 keys Escape
 check_given_back tall
 
-# ---- 24 lines ---------------------------------------------------------------
+# ---- 24 lines: as the terminal is, and with -V24 -----------------------------
 t resize-window -t main -x 80 -y 24
-keys clear Enter
-run_program short -V24
-wait_for "MRVNCFG Version 1.1" || exit 1
-keys Space
-wait_at 23 55 " F1 for HELP " || exit 1
-[ "$(text_at 23 0 1)$(text_at 23 79 1)" = "└┘" ] || fail "24 lines: bottom corners"
-wait_at 0 28 " Morvane Configuration "
-keys Escape
-check_given_back short
+# Without -V24 the program lays out the rows it finds at the start, and
+# tmux hands the pane its new size only some events later.
+pane_is_24_rows() { keys "clear; stty size" Enter; sleep 0.1; shows "24 80"; }
+poll pane_is_24_rows || give_up "the pane never became 24 rows high"
+for option in "" -V24; do
+    tag=short${option}
+    keys clear Enter
+    run_program "$tag" $option
+    wait_for "MRVNCFG Version 1.1" || exit 1
+    keys Space
+    wait_at 23 55 " F1 for HELP " || exit 1
+    [ "$(text_at 23 0 1)$(text_at 23 79 1)" = "└┘" ] || fail "$tag: bottom corners"
+    wait_at 0 28 " Morvane Configuration "
+    keys Escape
+    check_given_back "$tag"
+done
 
 all_passed "editor session"
