@@ -46,6 +46,8 @@ const char USAGE_TEXT[] =
     "                 mend or refuse; exit status 0 only for a clean file\n"
     "  --keys         show what the terminal sends for each key pressed and the\n"
     "                 key the program sees (Esc twice ends)\n"
+    "  --no-mouse     leave the mouse to the terminal (without it, hold Shift\n"
+    "                 to select text with the mouse)\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n";
 
