@@ -540,10 +540,10 @@ int mouse_report(uint32_t b, uint32_t x, uint32_t y, int released, int extra_mod
             return 0; // sideways, or the release some terminals send for a notch
         e.action = button == 0 ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
     } else {
+        if (!released && button == 3)
+            return 0; // a press of no button
         e.action = released ? MOUSE_RELEASE : MOUSE_PRESS;
         e.button = buttons[button];
-        if (!released && button == 3)
-            return 0;
     }
     int mods = extra_mods | ((b & MB_SHIFT) ? MOD_SHIFT : 0) | ((b & MB_ALT) ? MOD_ALT : 0) |
                ((b & MB_CTRL) ? MOD_CTRL : 0);
