@@ -154,7 +154,10 @@ TEST(MouseClicks, EveryWindow)
         {"field: a click in a view scrolled sideways", false,
          CONFIGURE + "1" + args_typed + "<Click 16,9>X<F10>", ANYWHERE, "", "",
          "<Esc>" + EXIT_IGNORING,
-         [] { return std::string(config.startup_args) == std::string(10, 'a') + "X" + std::string(34, 'a'); }},
+         [] {
+             return std::string(config.startup_args) ==
+                    std::string(10, 'a') + "X" + std::string(34, 'a');
+         }},
         {"field: a click on the other line, past its end", false,
          CONFIGURE + "3<Enter><Click 45,12>d<F10>", ANYWHERE, "", "",
          "<Esc><Esc>" + EXIT_IGNORING, [] { return !strcmp(config.sort_formats[0], "xnd"); }},
@@ -212,7 +215,8 @@ TEST(MouseClicks, TitleTakesAClickAsAKey)
     push_keys("<Click 8,5>");
     setup_screen();
     status_hold_count = 0;
-    headless_push_check([] { look(ANYWHERE, "Load configuration file", "command line Parameters"); });
+    headless_push_check(
+        [] { look(ANYWHERE, "Load configuration file", "command line Parameters"); });
     session::run_session("<Esc>");
     EXPECT_EQ(session::tone_kinds(), "");
 }

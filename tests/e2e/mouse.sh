@@ -24,7 +24,9 @@ right_click() { report 2 "$1" "$2" M; report 2 "$1" "$2" m; }
 wheel_down() { report 65 "$1" "$2" M; }
 # The older form: CSI M, then button, column and row, each plus 32 (and
 # the cell from 1).
-old_report() { keys -H $(printf '\e[M%b' "$(printf '\\x%02x\\x%02x\\x%02x' $(($1 + 32)) $(($2 + 33)) $(($3 + 33)))" | od -An -tx1); }
+old_report() {
+    keys -H 1b 5b 4d $(printf '%02x %02x %02x' $(($1 + 32)) $(($2 + 33)) $(($3 + 33)))
+}
 
 start_shell
 
@@ -135,6 +137,7 @@ sleep 0.3
 lacks "command line Parameters" || fail "--no-mouse: a click opened a menu"
 keys Escape
 check_given_back nomouse
-[ "$(cat "$WORK/status-nomouse")" = 0 ] || fail "--no-mouse: exit status $(cat "$WORK/status-nomouse")"
+status=$(cat "$WORK/status-nomouse")
+[ "$status" = 0 ] || fail "--no-mouse: exit status $status"
 
 all_passed mouse
