@@ -10,6 +10,7 @@
 #include "shell/options.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
+#include "toolkit/clicks.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/selector.h"
 #include "toolkit/window.h"
@@ -104,8 +105,39 @@ uint8_t step_background(uint8_t a, int d)
     return static_cast<uint8_t>((a & 0x8F) | ((a + d) & 0x70));
 }
 
+// A click on a region's line puts the cursor there, to change it with the
+// keys; the wheel moves the cursor, stopping at the ends without a tone; a
+// click outside the list (the sample included) or a right click leaves as
+// Esc does.
+void act_on_change_click(ChangeScreen &c)
+{
+    int16_t last = static_cast<int16_t>(c.shown - 1);
+    Click click = take_click(c.w);
+    int16_t line = static_cast<int16_t>(click.row - 1);
+    switch (click.kind) {
+    case CLICK_AT:
+        if (line >= HEADING_LINES && line <= last && click.col >= 1 && click.col <= TEXT_WIDTH)
+            c.line = line;
+        break;
+    case CLICK_AWAY: c.done = 1; break;
+    case CLICK_WHEEL_UP:
+        if (c.line > HEADING_LINES)
+            c.line--;
+        break;
+    case CLICK_WHEEL_DOWN:
+        if (c.line < last)
+            c.line++;
+        break;
+    default: break;
+    }
+}
+
 void act_on_change_key(ChangeScreen &c, KeyCode key)
 {
+    if (key == KEY_MOUSE) {
+        act_on_change_click(c);
+        return;
+    }
     int16_t last = static_cast<int16_t>(c.shown - 1);
     uint8_t &a = c.table[c.line - HEADING_LINES];
     switch (key) {

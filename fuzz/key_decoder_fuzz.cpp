@@ -1,16 +1,33 @@
 // Arbitrary terminal bytes in arbitrary pieces, with time-outs in between:
 // the decoder must not crash, must keep within the room it is given, and
 // every key it gives must be one the PC key table (or a CP437 character
-// typed as text) can produce.
+// typed as text) can produce, or a mouse event the program knows.
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/key_decoder.h"
 
+// A press or release names a button (a release may not), the wheel none.
+static void check_mouse(const DecodedKey &k)
+{
+    const MouseEvent &e = k.mouse;
+    int button_known = e.button == 0 || e.button == MOUSE_LEFT || e.button == MOUSE_RIGHT ||
+                       e.button == MOUSE_MIDDLE;
+    int wheel = e.action == MOUSE_WHEEL_UP || e.action == MOUSE_WHEEL_DOWN;
+    if (k.key != 0 || k.shift != e.shift || !button_known || e.action < MOUSE_PRESS ||
+        e.action > MOUSE_WHEEL_DOWN || (wheel && e.button) ||
+        (e.action == MOUSE_PRESS && !e.button))
+        abort();
+}
+
 static void check_key(const DecodedKey &k)
 {
     if (k.shift & 0xF0)
         abort();
+    if (k.bios == MOUSE_KEY_PAIR) {
+        check_mouse(k);
+        return;
+    }
     if (k.key == 0) {
         // text: scan code 0, a character of the upper half of CP437
         if ((k.bios >> 8) != 0 || (k.bios & 0xFF) < 0x80)

@@ -3,6 +3,7 @@
 #include "platform/frontend.h"
 
 #include "platform/headless.h"
+#include "platform/mouse.h"
 #include "platform/pc.h"
 
 static const FrontEnd headless_front_end = {
@@ -24,5 +25,6 @@ void frontend_use_headless(void)
     headless_reset();
     frontend = headless_front_end;
     pc_reset();
+    mouse_set_present(1);
     pc_sync_clock(0);
 }

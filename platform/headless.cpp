@@ -17,6 +17,7 @@ struct ScriptEntry {
     uint16_t pair;                 // BIOS pair to type (when no check)
     uint8_t shift;                 // shift flags that stand for it
     std::function<void(void)> check; // run instead of typing, when set
+    MouseEvent mouse;              // handed over instead, when pair is MOUSE_KEY_PAIR
 };
 
 constexpr uint64_t STUCK_MS = 3600 * 1000; // an hour waiting with no key left
@@ -56,7 +57,9 @@ int type_next_key(void)
             continue;
         }
         state.idle_ms = 0;
-        if (!pc_push_key(entry.pair, entry.shift))
+        int taken = entry.pair == MOUSE_KEY_PAIR ? pc_push_mouse_event(entry.mouse)
+                                                 : pc_push_key(entry.pair, entry.shift);
+        if (!taken)
             state.script.push_front(entry);
         return 1;
     }
@@ -127,12 +130,17 @@ void headless_reset(void)
 
 void headless_push_key(uint16_t bios_pair, uint8_t shift)
 {
-    state.script.push_back({bios_pair, shift, nullptr});
+    state.script.push_back({bios_pair, shift, nullptr, {}});
+}
+
+void headless_push_mouse(const MouseEvent &event)
+{
+    state.script.push_back({MOUSE_KEY_PAIR, event.shift, nullptr, event});
 }
 
 void headless_push_check(std::function<void(void)> check)
 {
-    state.script.push_back({0, 0, std::move(check)});
+    state.script.push_back({0, 0, std::move(check), {}});
 }
 
 size_t headless_script_left(void)
@@ -292,6 +300,42 @@ uint16_t pick_pair(const PcKeyRow &key, uint8_t flags)
     return flags & SHIFT_LEFT ? key.shift : key.plain;
 }
 
+// Mouse events by name: what each word hands over.
+const struct {
+    const char *word;
+    uint8_t action, button;
+    int clicks; // 1: pressed and released
+} mouse_words[] = {
+    {"Click", MOUSE_PRESS, MOUSE_LEFT, 1},      {"RightClick", MOUSE_PRESS, MOUSE_RIGHT, 1},
+    {"MiddleClick", MOUSE_PRESS, MOUSE_MIDDLE, 1}, {"Press", MOUSE_PRESS, MOUSE_LEFT, 0},
+    {"Release", MOUSE_RELEASE, MOUSE_LEFT, 0},  {"WheelUp", MOUSE_WHEEL_UP, 0, 0},
+    {"WheelDown", MOUSE_WHEEL_DOWN, 0, 0},
+};
+
+// A mouse event by name (see headless_push_named); 0 when name is none.
+int push_mouse_named(const char *name, uint8_t flags)
+{
+    size_t n = strcspn(name, " ");
+    for (const auto &w : mouse_words) {
+        if (strlen(w.word) != n || strncmp(name, w.word, n) != 0)
+            continue;
+        unsigned col = 0, row = 0;
+        char extra;
+        if (name[n] && sscanf(name + n, " %u,%u%c", &col, &row, &extra) != 2)
+            return 0;
+        if ((!name[n] && w.button) || col > 0xFFFF || row > 0xFFFF)
+            return 0; // a button needs its cell
+        MouseEvent e{w.action, w.button, flags, (uint16_t)col, (uint16_t)row};
+        headless_push_mouse(e);
+        if (w.clicks) {
+            e.action = MOUSE_RELEASE;
+            headless_push_mouse(e);
+        }
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 void headless_push_text(const char *text)
@@ -308,6 +352,8 @@ int headless_push_named(const char *name)
 {
     uint8_t flags = 0;
     name = take_modifiers(name, &flags);
+    if (push_mouse_named(name, flags))
+        return 1;
     int k = key_of_name(name, &flags);
     uint16_t pair = k ? pick_pair(pc_key_rows[k], flags) : 0;
     if (!pair)

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mouse.h"
+
 // Shift flags as BIOS service 02h reports them.
 enum : uint8_t {
     SHIFT_RIGHT = 0x01,
@@ -46,8 +48,15 @@ void headless_push_text(const char *text);
 // "Enter", "Esc", "Tab", "Backspace", "Space", "F1".."F10", "Up", "Down",
 // "Left", "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "PadEnter",
 // "Pad+", "Pad-", or a single printable character ("Ctrl+D", "Alt+X").
+// Mouse events by name take the same prefixes and a cell, column then row
+// from 0: "Click 12,3" (the left button pressed and released there),
+// "RightClick 12,3", "MiddleClick 12,3", "Press 12,3" and "Release 12,3"
+// (the left button alone), "WheelUp 12,3" and "WheelDown 12,3" (one notch;
+// without a cell, at 0,0).
 // Returns 0 for a name it does not know (nothing is pushed).
 int headless_push_named(const char *name);
+// One mouse event, handed over when the program waits, as a key is.
+void headless_push_mouse(const MouseEvent &event);
 // A script of keys: plain characters are typed, <Name> is a key by name
 // ("ab<Enter><Ctrl+D>"). Returns 0 at the first name it does not know or an
 // unclosed "<"; the keys before it stay pushed.

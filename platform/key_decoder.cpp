@@ -13,6 +13,8 @@
 
 const char KEY_REPORTING_ON[] = "\x1b[>4;1m\x1b[>5u";
 const char KEY_REPORTING_OFF[] = "\x1b[<u\x1b[>4m";
+const char MOUSE_REPORTING_ON[] = "\x1b[?1000h\x1b[?1006h";
+const char MOUSE_REPORTING_OFF[] = "\x1b[?1006l\x1b[?1000l";
 
 namespace {
 
@@ -512,10 +514,92 @@ int all_digits(const uint8_t *s, int from, int to)
     return 1;
 }
 
+// ---- mouse reports ----------------------------------------------------------
+
+// The button number of a report: bits 0-1 the button (0 left, 1 middle, 2
+// right; 3 released, in the older form), then the keys held, a move, the
+// wheel (buttons 0 and 1 of it up and down) and the extra buttons.
+enum : uint32_t {
+    MB_BUTTON = 3, MB_SHIFT = 4, MB_ALT = 8, MB_CTRL = 16, MB_MOVE = 32, MB_WHEEL = 64,
+    MB_EXTRA = 128,
+};
+constexpr uint32_t MOUSE_CELL_MAX = 0xFFFF; // farther cells are taken as this one
+
+// A report of button number b at column x, row y (from 1), pressed or
+// released. 0 for one the program has no use for.
+int mouse_report(uint32_t b, uint32_t x, uint32_t y, int released, int extra_mods,
+                 DecodedKey *out)
+{
+    static const uint8_t buttons[4] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT, 0};
+    uint32_t button = b & MB_BUTTON;
+    if ((b & (MB_MOVE | MB_EXTRA)) || b > 0xFF || x < 1 || y < 1)
+        return 0;
+    MouseEvent e{};
+    if (b & MB_WHEEL) {
+        if (released || button > 1)
+            return 0; // sideways, or the release some terminals send for a notch
+        e.action = button == 0 ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
+    } else {
+        if (!released && button == 3)
+            return 0; // a press of no button
+        e.action = released ? MOUSE_RELEASE : MOUSE_PRESS;
+        e.button = buttons[button];
+    }
+    int mods = extra_mods | ((b & MB_SHIFT) ? MOD_SHIFT : 0) | ((b & MB_ALT) ? MOD_ALT : 0) |
+               ((b & MB_CTRL) ? MOD_CTRL : 0);
+    e.shift = shift_flags_of(mods);
+    e.col = (uint16_t)(x - 1 < MOUSE_CELL_MAX ? x - 1 : MOUSE_CELL_MAX);
+    e.row = (uint16_t)(y - 1 < MOUSE_CELL_MAX ? y - 1 : MOUSE_CELL_MAX);
+    *out = DecodedKey{MOUSE_KEY_PAIR, e.shift, PK_NONE, e};
+    return 1;
+}
+
+// The three numbers of CSI < b ; x ; y, from after the '<' to the final
+// byte; 0 when the parameters are anything else.
+int sgr_mouse_numbers(const uint8_t *s, int from, int to, uint32_t v[3])
+{
+    int field = 0, digits = 0;
+    v[0] = v[1] = v[2] = 0;
+    for (int i = from; i < to; i++) {
+        if (s[i] >= '0' && s[i] <= '9') {
+            v[field] = v[field] > 0xFFFFFF ? v[field] : v[field] * 10 + (s[i] - '0');
+            digits++;
+        } else if (s[i] == ';' && digits > 0 && field < 2) {
+            field++;
+            digits = 0;
+        } else {
+            return 0;
+        }
+    }
+    return field == 2 && digits > 0;
+}
+
+// The older form, CSI M and three bytes, each a number plus 32, at s[i]
+// (just after the M). A control byte among them cut the report off: it is
+// dropped up to that byte, which starts what follows.
+Step parse_old_mouse(const uint8_t *s, int i, int n, int extra_mods)
+{
+    for (int k = 0; k < 3; k++) {
+        if (i + k >= n)
+            return skip(0);
+        if (s[i + k] < 0x20)
+            return skip(i + k);
+    }
+    uint32_t b = s[i] - 32u;
+    DecodedKey key{};
+    int released = !(b & MB_WHEEL) && (b & MB_BUTTON) == 3;
+    int ok = mouse_report(b, s[i + 1] - 32u, s[i + 2] - 32u, released, extra_mods, &key);
+    return emit(i + 3, ok, key);
+}
+
+// ---- sequences ---------------------------------------------------------------
+
 // A CSI (introducer '[') or SS3 ('O') sequence whose parameters start at i.
 Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extra_mods,
                     int console)
 {
+    if (introducer == '[' && i < n && s[i] == 'M')
+        return parse_old_mouse(s, i + 1, n, extra_mods);
     if (introducer == '[' && i < n && s[i] == '[') {
         // Linux console: CSI [ A to CSI [ E are F1 to F5
         if (i + 1 >= n)
@@ -530,6 +614,13 @@ Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extr
         // rxvt ends CSI <number> $ (Shift with an editing or function key)
         // with a byte that is otherwise an intermediate
         int rxvt_shifted = introducer == '[' && c == '$' && j > i && all_digits(s, i, j);
+        if (introducer == '[' && s[i] == '<' && (c == 'M' || c == 'm')) {
+            uint32_t v[3];
+            DecodedKey key{};
+            int ok = sgr_mouse_numbers(s, i + 1, j, v) &&
+                     mouse_report(v[0], v[1], v[2], c == 'm', extra_mods, &key);
+            return emit(j + 1, ok, key);
+        }
         if ((c >= 0x40 && c <= 0x7E) || rxvt_shifted) {
             SeqParams p = read_params(s, i, j);
             DecodedKey key{};
@@ -613,7 +704,7 @@ int mods_of_flags(uint8_t flags)
 // (Ctrl+Left, Ctrl+F1, Shift+Tab), where the PC has one.
 void adjust_for_console(const KeyDecoder *d, DecodedKey *key)
 {
-    if (!d->linux_console)
+    if (!d->linux_console || key->bios == MOUSE_KEY_PAIR)
         return;
     int held = mods_of_flags(d->console_shift);
     if ((key->key == PK_F11 || key->key == PK_F12) && (held & MOD_SHIFT))

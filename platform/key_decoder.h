@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/mouse.h"
+
 // Shift flags as BIOS service 02h reports them (the same bits as the
 // headless front end's SHIFT_*; named apart so both headers can be used).
 enum : uint8_t {
@@ -20,6 +22,7 @@ struct DecodedKey {
     uint16_t bios; // scan code << 8 | character
     uint8_t shift; // KEYFLAG_* flags held with the key
     uint8_t key;   // the PC key it came from (index for key_decoder_key_name), 0 = none
+    MouseEvent mouse = {}; // a mouse report, when bios is MOUSE_KEY_PAIR
 };
 
 // Longest escape sequence kept while it is incomplete; a longer one is
@@ -119,3 +122,14 @@ const char *key_decoder_key_name(uint8_t key);
 // previous modes back.
 extern const char KEY_REPORTING_ON[];
 extern const char KEY_REPORTING_OFF[];
+
+// Sequences that ask the terminal to report mouse buttons and the wheel
+// (mode 1000) with coordinates written out in decimal (mode 1006), and that
+// stop the reports. The decoder reads these reports, CSI < b ; x ; y M
+// (pressed) or m (released), and also the older form that a terminal
+// without mode 1006 sends, CSI M and three bytes: each DecodedKey then has
+// the bios pair MOUSE_KEY_PAIR and the event in mouse. A report the program
+// has no use for (a move, the wheel turned sideways, the extra buttons) is
+// dropped whole, as an unknown key is.
+extern const char MOUSE_REPORTING_ON[];
+extern const char MOUSE_REPORTING_OFF[];

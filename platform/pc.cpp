@@ -6,6 +6,7 @@
 
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
+#include "platform/mouse.h"
 
 VirtualPc pc; // the one machine the program runs on
 
@@ -333,6 +334,8 @@ uint16_t bios_read_key(void)
     pc.key_head = (pc.key_head + 1) % KEY_BUFFER_SIZE;
     pc.key_count--;
     key_wait_idle = 0;
+    if (key == MOUSE_KEY_PAIR)
+        mouse_pair_taken();
     return key;
 }
 
@@ -449,6 +452,7 @@ void pc_reset(void)
     last_ticks = 0xFFFFFFFF;
     tick_wait = 0;
     key_wait_idle = 0;
+    mouse_reset();
 }
 
 // The vectors belong to the terminal front end, which connects the signal

@@ -21,11 +21,13 @@
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
+#include "platform/mouse.h"
 #include "platform/pc.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_render.h"
 
 void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diagnostic's view
+int terminal_no_mouse; // --no-mouse: the terminal keeps the mouse for itself
 
 namespace {
 
@@ -47,12 +49,13 @@ struct Bytes {
     char data[160];
     size_t len;
 };
-Bytes setup_bytes;      // alternate screen, keypad, key reporting, hidden cursor, clear
-Bytes keys_off_bytes;   // first part of the give-back: the key-reporting modes
+Bytes setup_bytes;      // alternate screen, keypad, key and mouse reporting, hidden cursor, clear
+Bytes keys_off_bytes;   // first part of the give-back: the key- and mouse-reporting modes
 Bytes screen_off_bytes; // second part: attributes, cursor, normal screen
 
 // The main flow's own state.
 int linux_console;                  // no queries; console tones and cursor shapes
+int mouse_reports;                  // the terminal is asked for mouse reports
 int term_rows = 25, term_cols = 80; // terminal size as last read
 RenderState shown;                  // what the terminal shows
 RenderCaps caps;                    // what the terminal can do
@@ -222,17 +225,29 @@ void install_signal_handlers(void)
 
 // ---- set-up ----------------------------------------------------------------
 
+// Whether the terminal can report the mouse, and the user lets it: the Linux
+// console's mouse belongs to its own daemon, not to the program.
+int terminal_reports_mouse(void)
+{
+    return !linux_console && !terminal_no_mouse;
+}
+
 void prepare_bytes(void)
 {
     add(&setup_bytes, "\x1b[?1049h\x1b=");
     if (!linux_console)
         add(&setup_bytes, KEY_REPORTING_ON);
+    if (mouse_reports)
+        add(&setup_bytes, MOUSE_REPORTING_ON);
     add(&setup_bytes, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
 
-    // CAN first: it cuts off a sequence that a signal interrupted.
+    // CAN first: it cuts off a sequence that a signal interrupted. The
+    // mouse goes quiet before the drain, so no report reaches the shell.
     add(&keys_off_bytes, "\x18\x1b[?2026l");
     if (!linux_console)
         add(&keys_off_bytes, KEY_REPORTING_OFF);
+    if (mouse_reports)
+        add(&keys_off_bytes, MOUSE_REPORTING_OFF);
     add(&keys_off_bytes, "\x1b>");
 
     // A frame cut off by a signal may have left a scroll region set.
@@ -337,12 +352,16 @@ void deliver(const DecodedKey *keys, int n)
         typed_keys.push_back(keys[i]);
 }
 
-// One typed key into the empty BIOS buffer.
+// One typed key, or one mouse event, into the empty BIOS buffer.
 void hand_over_key(void)
 {
     if (pc.key_count > 0 || typed_keys.empty())
         return;
-    pc_push_key(typed_keys.front().bios, typed_keys.front().shift);
+    const DecodedKey &key = typed_keys.front();
+    if (key.bios == MOUSE_KEY_PAIR)
+        pc_push_mouse_event(key.mouse);
+    else
+        pc_push_key(key.bios, key.shift);
     typed_keys.pop_front();
 }
 
@@ -678,6 +697,7 @@ int frontend_use_terminal(void)
         return 0;
     }
     linux_console = console_shift_flags(tty_fd) >= 0;
+    mouse_reports = terminal_reports_mouse();
     make_raw();
     prepare_bytes();
     read_size();
@@ -692,6 +712,7 @@ int frontend_use_terminal(void)
     render_invalidate(&shown);
     frontend = terminal_front_end;
     pc_reset();
+    mouse_set_present(mouse_reports);
     report_size_to_bios();
     pc_sync_clock((int)(clock_ms(CLOCK_REALTIME) % 1000));
     forced_end_setup();

@@ -10,6 +10,10 @@
 // decoded (the key diagnostic shows them).
 extern void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n);
 
+// Set before frontend_use_terminal (--no-mouse): the terminal is not asked
+// for mouse reports, so that it keeps selecting text with the mouse alone.
+extern int terminal_no_mouse;
+
 // Gives the terminal back: key-reporting modes off, pending input drained,
 // attributes and cursor reset, normal screen, settings as found. Safe to
 // call more than once; frontend.shutdown calls it.

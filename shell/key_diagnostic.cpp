@@ -7,6 +7,7 @@
 
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
+#include "platform/mouse.h"
 #include "platform/pc.h"
 #include "platform/terminal.h"
 
@@ -106,13 +107,35 @@ void format_flags(uint8_t flags, char *out, size_t size)
              (flags & 0x08) ? "Alt " : "", flags ? "" : "-");
 }
 
+// A mouse event, short enough for the last column: the button ("up" when
+// let go) or the wheel, and the cell counted from 1, as the terminal counts.
+void mouse_event_name(char *out, size_t size)
+{
+    MouseEvent e;
+    if (!mouse_next_event(&e)) {
+        snprintf(out, size, "mouse");
+        return;
+    }
+    const char *what = e.action == MOUSE_WHEEL_UP     ? "wheel up"
+                       : e.action == MOUSE_WHEEL_DOWN ? "wheel down"
+                       : e.button == MOUSE_LEFT       ? "left"
+                       : e.button == MOUSE_RIGHT      ? "right"
+                       : e.button == MOUSE_MIDDLE     ? "middle"
+                                                      : "button";
+    snprintf(out, size, "%s%s %u,%u", what, e.action == MOUSE_RELEASE ? " up" : "", e.col + 1u,
+             e.row + 1u);
+}
+
 void show_key(uint16_t pair, uint8_t flags)
 {
     KeyCode code = apply_wait_rules(translate_bios_key(pair), flags);
     char bytes[32], shift[20], name[32], line[COLS + 32];
     format_bytes(bytes, sizeof bytes);
     format_flags(flags, shift, sizeof shift);
-    key_code_name(code, name, sizeof name);
+    if (code == KEY_MOUSE)
+        mouse_event_name(name, sizeof name);
+    else
+        key_code_name(code, name, sizeof name);
     snprintf(line, sizeof line, "%-26s %04X  %-15s 0x%04X %5u  %s", bytes, pair, shift, code,
              code, name);
     line[COLS] = '\0';

@@ -1,6 +1,7 @@
 // Keyboard input: BIOS key strokes turned into KeyCodes.
 #include "shell/keyboard.h"
 
+#include "platform/mouse.h"
 #include "platform/pc.h"
 #include "shell/critical.h"
 #include "shell/status.h"
@@ -45,6 +46,8 @@ KeyCode read_plain_key(void)
 
 KeyCode translate_bios_key(uint16_t bios_pair)
 {
+    if (bios_pair == MOUSE_KEY_PAIR)
+        return KEY_MOUSE;
     uint8_t ch = (uint8_t)(bios_pair & 0xFF), scan = (uint8_t)(bios_pair >> 8);
     if (ch == 0)
         return (KeyCode)(0x0100 + scan);

@@ -50,6 +50,9 @@ enum : KeyCode {
     KEY_SHIFT_DOWN = 0x0350,
     KEY_CTRL_SPACE = 0x0420,
     KEY_ALT_SPACE = 0x0820,
+    // Not a key: a mouse event, which mouse_next_event (platform/mouse.h)
+    // hands over. Code that has no use for it ignores it without a tone.
+    KEY_MOUSE = 0xFE00,
 };
 
 // Set by callers of wait_key right after each key they get; wait_key then

@@ -1,5 +1,6 @@
 // Program entry: handlers, defaults, options, screen, main menu, and back.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "config/defaults.h"
@@ -7,6 +8,7 @@
 #include "platform/dos_files.h"
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
+#include "platform/terminal.h"
 #include "platform/terminal_demo.h"
 #include "shell/critical.h"
 #include "shell/main_screen.h"
@@ -39,12 +41,30 @@ void parse_command_line(int argc, char **argv)
     parse_arguments(argc, argv);
 }
 
+// --no-mouse leaves the mouse to the terminal: the terminal is not asked
+// for mouse reports. The word is taken out of the arguments before anything
+// else reads them; "--" ends the options.
+void take_no_mouse(int &argc, char **argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0;) {
+        if (std::strcmp(argv[i], "--no-mouse") != 0) {
+            i++;
+            continue;
+        }
+        terminal_no_mouse = 1;
+        for (int j = i; j < argc; j++)
+            argv[j] = argv[j + 1]; // argv[argc] is the null that ends the list
+        argc--;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (int code; refuse_unknown_long_options(argc, argv, &code))
         return code;
+    take_no_mouse(argc, argv);
     if (int code; handle_program_info(argc, argv, &code)) // --help, --version, --keys
         return code;
     if (int code; handle_text_commands(argc, argv, &code)) // --dump, --build, --check

@@ -131,9 +131,11 @@ void run_main_screen(void)
     draw_main_screen();
     menu_state.running = 1;
     menu_state.selected = 0;
+    // A stray click never ends the program: only Esc, Ctrl+C and eXit leave.
     while (menu_state.running) {
-        if (!select_entry(SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES, 3, 5, 4, main_entries,
-                          menu_state.menu, menu_state.selected, menu_state.row_out, 1))
+        if (!select_entry(SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES | SEL_CLICKS_STAY, 3, 5,
+                          4, main_entries, menu_state.menu, menu_state.selected,
+                          menu_state.row_out, 1))
             leave();
         else
             act_on(menu_state.selected);

@@ -44,6 +44,26 @@ TEST(KeyDiagnostic, ShowsBytesBiosPairShiftStateAndKeyCode)
     }
 }
 
+// A mouse event says what happened where, counting cells from 1 as the
+// terminal does.
+TEST(KeyDiagnostic, NamesMouseEvents)
+{
+    frontend_use_headless();
+    headless_reset();
+    ASSERT_TRUE(headless_push_keys("<RightClick 12,3><WheelDown 0,24><Esc><Esc>"));
+    key_diagnostic_loop();
+    EXPECT_EQ(headless_script_left(), 0u);
+    const struct {
+        int row;
+        const char *name;
+    } rows[] = {{3, "right 13,4"}, {4, "right up 13,4"}, {5, "wheel down 1,25"}};
+    for (const auto &r : rows) {
+        std::string line = headless_screen_line(r.row);
+        EXPECT_NE(line.find("FE00"), std::string::npos) << line;
+        EXPECT_NE(line.find(r.name), std::string::npos) << line;
+    }
+}
+
 TEST(KeyDiagnostic, LongListScrolls)
 {
     frontend_use_headless();

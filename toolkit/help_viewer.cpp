@@ -7,6 +7,7 @@
 #include "shell/status.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
+#include "toolkit/clicks.h"
 #include "toolkit/help_topics.h"
 #include "toolkit/window.h"
 
@@ -14,6 +15,7 @@ constexpr int16_t HELP_MAX_WIDTH = 68;   // text columns the window can hold
 constexpr int16_t NOTHING_SHOWN = -200;  // shown_first before the first drawing
 constexpr uint16_t TONE_EDGE = 1;        // a move past the text
 constexpr uint16_t TONE_INVALID_KEY = 2; // a key with no meaning here
+constexpr int16_t WHEEL_LINES = 3;       // lines one notch of the wheel scrolls
 
 // Viewer state, valid while the viewer is open (it never nests).
 static Window *help_window;   // the viewer's window, save_under
@@ -153,13 +155,32 @@ static int16_t key_target(KeyCode key)
     }
 }
 
+// What a mouse event asks for: the wheel scrolls three lines, stopping
+// without a tone at the first line and at the last full page; a click
+// outside the window or a right click closes it. Anything else is ignored.
+static int16_t click_target(void)
+{
+    Click c = take_click(help_window);
+    int16_t first = shown_first;
+    int16_t last = line_count - help_rows + 1;
+    switch (c.kind) {
+    case CLICK_AWAY: return KEY_CLOSES;
+    case CLICK_WHEEL_UP: return first - WHEEL_LINES < 1 ? 1 : first - WHEEL_LINES;
+    case CLICK_WHEEL_DOWN:
+        if (first >= last)
+            return first;
+        return first + WHEEL_LINES > last ? last : first + WHEEL_LINES;
+    default: return first;
+    }
+}
+
 // Reads keys and scrolls until Esc.
 static void run_keys(void)
 {
     for (;;) {
         KeyCode key = wait_key();
         discard_type_ahead = 1;
-        int16_t target = key_target(key);
+        int16_t target = key == KEY_MOUSE ? click_target() : key_target(key);
         if (target == KEY_CLOSES)
             return;
         if (target == KEY_NOT_HANDLED)

@@ -87,7 +87,8 @@ int show_message_box(const char *const *lines, const char *const *choices,
     Window *menu = nullptr;
     int16_t chosen = 0;
     int16_t row_out = 0;
-    int result = select_entry(0, menu_row, menu_col, choice_count, choices, menu,
+    // A stray click answers nothing: only one on a choice counts.
+    int result = select_entry(SEL_CLICKS_STAY, menu_row, menu_col, choice_count, choices, menu,
                               chosen, row_out, help_topic);
     int shown = menu != nullptr; // the selector opens its window before it waits
     close_window(menu);

@@ -6,6 +6,7 @@
 #include "shell/keyboard.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
+#include "toolkit/clicks.h"
 #include "toolkit/help_viewer.h"
 #include "toolkit/window.h"
 
@@ -294,9 +295,54 @@ void search_key(Selector &s, KeyCode key)
     s.redraw = 1;
 }
 
+// The wheel moves the bar one entry and the list with it, and stops at
+// either end without a tone.
+void wheel_up(Selector &s)
+{
+    if (s.bar > 0) {
+        s.bar--;
+    } else if (s.top > 0) {
+        s.top--;
+        s.redraw = 1;
+    }
+}
+
+void wheel_down(Selector &s)
+{
+    if (s.bar < s.shown - 1) {
+        s.bar++;
+    } else if (s.top + s.shown < s.count) {
+        s.top++;
+        s.redraw = 1;
+    }
+}
+
+// A click on an entry's line chooses it; one on the frame does nothing.
+void act_on_click(Selector &s)
+{
+    Click c = take_click(s.w);
+    int line = c.row - 1;
+    switch (c.kind) {
+    case CLICK_AT:
+        if (line >= 0 && line < s.shown && c.col >= 1 && c.col <= s.width - 4) {
+            s.bar = static_cast<int16_t>(line);
+            choose_bar(s);
+        }
+        break;
+    case CLICK_AWAY:
+        if (!(s.options & SEL_CLICKS_STAY))
+            s.result = 0;
+        break;
+    case CLICK_WHEEL_UP: wheel_up(s); break;
+    case CLICK_WHEEL_DOWN: wheel_down(s); break;
+    default: break;
+    }
+}
+
 void act_on_key(Selector &s, KeyCode key, uint16_t help_topic)
 {
     switch (key) {
+    case KEY_MOUSE: act_on_click(s); return;
     case KEY_ESC:
     case KEY_CTRL_C: s.result = 0; return;
     case KEY_ENTER:

@@ -25,6 +25,8 @@ enum SelectOption : uint16_t {
     SEL_POP_ABOVE = 0x0080,     // too long for below row: open above it
     SEL_RIGHT_CHOOSES = 0x0100, // Right acts as Enter
     SEL_LEFT_CANCELS = 0x0200,  // Left acts as Esc
+    SEL_CLICKS_STAY = 0x1000,   // a click outside or a right click does not leave
+                                // (where Esc does more: the main menu, questions)
     SEL_KEY_PAIRS = 0x2000,     // entries are KeyedEntry; a key moves the bar
     SEL_CHAR_COLUMN = 0x4000,   // first character in a column of its own
     SEL_MARK_CURRENT = 0x8000,  // diamond before the entry passed in selected
@@ -36,7 +38,9 @@ enum SelectOption : uint16_t {
 // selected: where the bar starts (and what SEL_MARK_CURRENT marks); the
 // chosen entry on result 1. row_out: the menu's top row plus the bar's line,
 // written on both results. Returns 1 when an entry was chosen, 0 when the
-// user left (Esc, Ctrl+C, Left under SEL_LEFT_CANCELS).
+// user left (Esc, Ctrl+C, Left under SEL_LEFT_CANCELS, a click outside the
+// menu or a right click unless SEL_CLICKS_STAY). A click on an entry chooses
+// it; the wheel moves the bar.
 int select_entry(uint16_t options, int16_t row, int16_t col, int16_t count,
                  const char *const *entries, Window *&window, int16_t &selected,
                  int16_t &row_out, uint16_t help_topic);

@@ -95,7 +95,10 @@ void run_keys(EditState *s, Window *w) {
         int16_t first_line = s->first_line;
         int16_t view_offset = s->view_offset;
         s->redraw_all = 0;
-        act_on_key(s, key);
+        if (key == KEY_MOUSE)
+            act_on_click(s, take_click(w));
+        else
+            act_on_key(s, key);
         if (s->result >= 0) break;
         if (s->redraw_all || first_line != s->first_line || view_offset != s->view_offset)
             draw_all_rows(s, w);

@@ -348,3 +348,18 @@ void act_on_key(EditState *s, KeyCode key) {
     default: type_key(s, key); break;
     }
 }
+
+// A cell beyond the end of its line puts the cursor at the end, and the
+// view scrolls back to show it, as Up and Down do. The wheel does nothing.
+void act_on_click(EditState *s, const Click &click) {
+    if (click.kind == CLICK_AWAY) {
+        s->result = 0;
+        return;
+    }
+    int16_t row = click.row - 1, col = click.col - 1;
+    if (click.kind != CLICK_AT || row < 0 || row >= s->visible || col < 0 || col >= s->view_width)
+        return;
+    s->view_row = row;
+    s->view_col = col;
+    clamp(s);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "shell/keyboard.h"
+#include "toolkit/clicks.h"
 
 struct EditState {
     char *buffer;           // line_count lines of line_size bytes, the caller's
@@ -28,3 +29,6 @@ int16_t edit_line_length(const EditState *s, int16_t index);
 
 // Acts on one key: moves, edits, accepts or abandons (s->result), or shows help.
 void act_on_key(EditState *s, KeyCode key);
+// Acts on a click on the box: one in the text moves the cursor there, one
+// outside the box (or a right click) abandons as Esc does.
+void act_on_click(EditState *s, const Click &click);

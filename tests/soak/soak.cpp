@@ -1,5 +1,6 @@
 // A long run of random keys through the whole program on the headless
-// machine. Every key the program knows is typed, in a seeded random order,
+// machine. Every key the program knows is typed, and mouse events at random
+// cells are handed over among them, in a seeded random order,
 // with now and then an allocation or a file service made to fail, through
 // every screen the main menu leads to. Whenever the main menu is back it
 // checks that
@@ -104,6 +105,20 @@ void build_key_names(void)
         soak.names.push_back(extra);
 }
 
+// A mouse event by name at a random cell of the screen, now and then one
+// beyond it (a terminal wider or taller than the picture).
+std::string pick_mouse_event(void)
+{
+    static const char *const events[] = {"Click", "Click",     "Click",   "RightClick",
+                                         "Press", "Release",   "WheelUp", "WheelDown",
+                                         "MiddleClick", "Shift+Click"};
+    int wide = soak.random() % 20 == 0;
+    unsigned col = (unsigned)(soak.random() % (wide ? 200 : 80));
+    unsigned row = (unsigned)(soak.random() % (wide ? 100 : (unsigned)soak.lines));
+    return std::string(events[soak.random() % (sizeof events / sizeof *events)]) + " " +
+           std::to_string(col) + "," + std::to_string(row);
+}
+
 // Moves and choices come more often than the rest, so the run goes deep
 // into the menus instead of typing in the first prompt it meets.
 const std::string &pick_key(void)
@@ -114,6 +129,8 @@ const std::string &pick_key(void)
     static std::string chosen;
     if (roll < 45)
         chosen = frequent[soak.random() % (sizeof frequent / sizeof *frequent)];
+    else if (roll < 52)
+        chosen = pick_mouse_event();
     else
         chosen = soak.names[soak.random() % soak.names.size()];
     return chosen;
@@ -261,6 +278,15 @@ bool exit_question_showing(void)
     return text.find(line) != std::string::npos;
 }
 
+// A left click on the main menu's eXit line (row 7).
+bool on_exit_entry(const std::string &name)
+{
+    size_t space = name.find(' ');
+    bool left = name.rfind("Click", 0) == 0 || name.rfind("Press", 0) == 0 ||
+                name.rfind("Shift+Click", 0) == 0;
+    return left && space != std::string::npos && name.substr(name.find(',') + 1) == "7";
+}
+
 // Runs before each key the program waits for: checks, then the next key.
 void next_key(void)
 {
@@ -291,7 +317,7 @@ void next_key(void)
     static const char *const leaving[] = {"Esc", "Ctrl+C", "x", "X", "4"};
     bool at_menu = windows_open == MAIN_MENU_WINDOWS;
     for (int tries = 0; at_menu && tries < 8; tries++) {
-        bool leaves = false;
+        bool leaves = on_exit_entry(name);
         for (const char *key : leaving)
             leaves = leaves || name == key;
         if (!leaves || soak.random() % 10 == 0)
