@@ -259,25 +259,27 @@ static void set_style(Pass *p, uint16_t style)
     st->sgr_known = 1;
 }
 
-// The style in effect already draws this key correctly.
+// The style in effect already draws this key correctly. A blank shows its
+// background, and must not blink: some terminals blink the whole cell, and
+// a blank left blinking beside a blinking mark goes on blinking after it.
 static int style_fits(const RenderState *st, uint32_t key)
 {
     if (!st->sgr_known)
         return 0;
     if (key_is_blank(key))
-        return (st->sgr & (ST_BG | ST_UNDER)) == (key_style(key) & ST_BG);
+        return (st->sgr & (ST_BG | ST_UNDER | ST_BLINK)) == (key_style(key) & ST_BG);
     return st->sgr == key_style(key);
 }
 
-// For a blank only the background counts: keep foreground and blink as they
-// are so the next text may need no SGR at all.
+// For a blank the foreground does not count: it is kept as it is, so that
+// the next text may need no SGR at all.
 static void set_style_for(Pass *p, uint32_t key)
 {
     if (style_fits(p->st, key))
         return;
     uint16_t style = key_style(key);
     if (key_is_blank(key) && p->st->sgr_known)
-        style = (uint16_t)((p->st->sgr & (ST_FG | ST_BLINK)) | (style & ST_BG));
+        style = (uint16_t)((p->st->sgr & ST_FG) | (style & ST_BG));
     set_style(p, style);
 }
 

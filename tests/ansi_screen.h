@@ -258,11 +258,12 @@ inline std::string ansi_first_difference(const AnsiScreen &term, const uint8_t *
             const uint8_t *m = memory + r * 160 + c * 2;
             AnsiCell want = ansi_expected_cell(glyphs[m[0]], m[1], mono);
             const AnsiCell &got = term.cell[r][c];
-            // A space shows only its background.
+            // A space shows only its background, and never blinks.
             int blank = want.code == ' ' && !want.under;
             bool same = got.code == want.code && got.bg == want.bg &&
-                        (blank || (got.fg == want.fg && got.blink == want.blink &&
-                                   got.under == want.under));
+                        (blank ? !got.blink
+                               : got.fg == want.fg && got.blink == want.blink &&
+                                     got.under == want.under);
             if (!same)
                 return "row " + std::to_string(r) + " col " + std::to_string(c) + " char " +
                        std::to_string(m[0]) + " attr " + std::to_string(m[1]);

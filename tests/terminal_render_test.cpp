@@ -535,6 +535,28 @@ TEST(RenderGuard, OnlyOurOwnSequencesPass)
     }
 }
 
+// The colour editor's mark blinks, and only the mark: not the blank after
+// it (even one that carries the blink bit: there is nothing to see blink),
+// and no blank that it leaves behind when it moves.
+TEST(RenderBlink, CoversExactlyTheCellsThatCarryIt)
+{
+    Screen s;
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    for (int at : {10, 14, 20, 12}) {
+        for (int c = 10; c < 30; c++)
+            s.set(5, c, ' ', 0x1E);
+        s.set(5, at, '[', 0x9E);
+        s.set(5, at + 1, 0x04, 0x9E);
+        s.set(5, at + 2, ']', 0x9E);
+        s.set(5, at + 3, ' ', 0x9E);
+        ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error;
+        for (int c = 0; c < 80; c++)
+            EXPECT_EQ(term.cell[5][c].blink, c >= at && c < at + 3) << "mark at " << at << ", column " << c;
+    }
+}
+
 TEST(RenderNotice, SizeNoticeFitsTheSmallTerminalAndNamesWhatIsNeeded)
 {
     struct Case {
