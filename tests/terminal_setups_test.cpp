@@ -58,6 +58,7 @@ struct TermSetup {
     const char *no_color; // null: NO_COLOR not set
     int rows;
     const char *option;   // "" or the one option given
+    const char *typed = nullptr; // screen test: typed once the picture is there
 };
 
 uint64_t now_ms(void)
@@ -120,8 +121,11 @@ ProgramRun run_program(const TermSetup &s)
     // The title box, then the main menu (its hot letters drawn apart: "S" of
     // "Save"), then eXit; the screen test ends on Esc.
     if (screen_test) {
-        if (read_until(fd, &run.out, "Esc ends the test"))
-            (void)!write(fd, "\x1b", 1);
+        if (read_until(fd, &run.out, "Esc ends the test") && s.typed) {
+            (void)!write(fd, s.typed, std::strlen(s.typed));
+            read_until(fd, &run.out, "Last key");
+        }
+        (void)!write(fd, "\x1b", 1);
     } else if (read_until(fd, &run.out, "any key")) {
         (void)!write(fd, " ", 1);
         if (read_until(fd, &run.out, "ave configuration file"))
@@ -232,6 +236,11 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
          "\x1b)0"},
         {{"Latin-1 screen test", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25, "--screen-test"},
          COLOURS | LATIN1 | G0_SET, "\xe9\xf1\xdc\xb7"},
+        // Keys typed in the locale's character set: e acute is CP437 0x82.
+        {{"Latin-1 key", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25, "--screen-test", "\xe9"},
+         COLOURS | LATIN1 | G0_SET, "Last key: 0082"},
+        {{"UTF-8 key under the C locale", "xterm-256color", "C", nullptr, 25, "--screen-test", "\xc3\xa9"},
+         COLOURS | G0_SET, "Last key: 0082"},
     };
     for (const Row &row : rows) {
         const TermSetup &s = row.setup;
