@@ -52,14 +52,19 @@ void set_switches(LineSetSwitch sw, RenderCharset *out)
 
 } // namespace
 
+// The user's LC_CTYPE is taken only for the question and the program's own
+// put back at once. (newlocale would spare the switch, but the C library
+// keeps its copy of LOCPATH for good.)
 void locale_charset_read(LocaleCharset *cs)
 {
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
-    const char *name = loc ? nl_langinfo_l(CODESET, loc) : "ANSI_X3.4-1968";
+    char own[64] = "C";
+    const char *current = setlocale(LC_CTYPE, nullptr);
+    if (current && std::strlen(current) < sizeof own)
+        std::strcpy(own, current);
+    const char *name = setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : "ANSI_X3.4-1968";
     cs->name[0] = '\0';
     std::strncat(cs->name, name, sizeof cs->name - 1);
-    if (loc)
-        freelocale(loc);
+    setlocale(LC_CTYPE, own);
     cs->utf8 = !strcasecmp(cs->name, "UTF-8") || !strcasecmp(cs->name, "UTF8");
 }
 

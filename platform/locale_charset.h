@@ -12,7 +12,7 @@
 constexpr int CHARSET_NAME_MAX = 48;
 
 // The locale's character set (nl_langinfo's CODESET of LC_ALL, LC_CTYPE or
-// LANG), read without changing the program's own locale. A locale that
+// LANG); the program's own locale is as it was afterwards. A locale that
 // cannot be loaded is the C locale, as for every program: ASCII.
 struct LocaleCharset {
     char name[CHARSET_NAME_MAX]; // "UTF-8", "ISO-8859-1", "ANSI_X3.4-1968" ...
