@@ -303,6 +303,8 @@ void choose_caps(void)
     caps.repeat = !linux_console && terminfo.rep;
     caps.sync_output = 0; // until the terminal says it has it
     caps.console_cursor = linux_console;
+    caps.line_set = terminfo_line_set(&terminfo);
+    caps.line_set_utf8 = caps.line_set != LINE_SET_NONE && !terminfo.u8;
     caps.charset = nullptr;
     if (!charset.utf8) {
         locale_glyphs_build(charset.name, &terminfo, &glyphs);

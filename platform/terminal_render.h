@@ -32,6 +32,12 @@ struct RenderCaps {
     int repeat_wide;    // REP repeats a character of several UTF-8 bytes too (seen at start-up)
     int no_colour;      // no colours (none, or NO_COLOR): bold, underline, blink and reverse only
     const RenderCharset *charset; // null: UTF-8
+    // The terminal's line-drawing set whatever the locale: how terminfo
+    // switches it in (a LineSetSwitch, 0 = none), and whether it works in
+    // UTF-8 mode too (no U8 flag). Outside UTF-8 frames use it through
+    // charset; in UTF-8 it is not used yet.
+    int line_set = 0;
+    int line_set_utf8 = 0;
 };
 
 // One frame to show: video memory laid out as on the PC (character, then
