@@ -96,14 +96,15 @@ ProgramRun run_program(const TermSetup &s)
     ws.ws_col = 80;
     int fd;
     std::string path = program_path();
+    const std::string &locales = latin1_locales(); // built here, not in each child
     pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
     if (pid == 0) {
         clearenv();
         setenv("PATH", "/usr/bin:/bin", 1);
         setenv("HOME", "/tmp", 1);
         setenv("LC_ALL", s.locale, 1);
-        if (!latin1_locales().empty())
-            setenv("LOCPATH", latin1_locales().c_str(), 1);
+        if (!locales.empty())
+            setenv("LOCPATH", locales.c_str(), 1);
         if (s.term)
             setenv("TERM", s.term, 1);
         if (s.no_color)
@@ -292,6 +293,8 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
             EXPECT_TRUE(line_set_left_out(out, "\x0e", "\x0f"));
         }
     }
+    if (!latin1_locales().empty())
+        std::system(("rm -rf '" + latin1_locales() + "'").c_str());
 }
 
 } // namespace
