@@ -538,7 +538,7 @@ void fresh_program(void)
     key_decoder_init(&run.decoder, 100);
     std::memset(&run.shown, 0, sizeof run.shown);
     render_invalidate(&run.shown);
-    run.caps = {0, 1, 1, 80, 0, 0};
+    run.caps = {0, 1, 1, 80, 0, 0, 0, nullptr};
     run.out = "\x1b[0m\x1b[H\x1b[2J";
 }
 

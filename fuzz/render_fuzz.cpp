@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/locale_charset.h"
 #include "platform/terminal_render.h"
 #include "tests/ansi_screen.h"
 
@@ -15,24 +16,40 @@ namespace {
 uint8_t memory[RENDER_ROWS * 160]; // the frame being built
 RenderState state;                 // what the model terminal shows
 AnsiScreen term;                   // the model terminal
+RenderCharset latin1;              // a Latin-1 locale with the line-drawing set through SO and SI
+uint16_t latin1_glyphs[256];       // what it shows for each character
 
 void check(bool ok) { if (!ok) std::abort(); }
+
+void make_latin1(void)
+{
+    TerminfoCaps tc = {};
+    std::strcpy(tc.acsc, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
+    std::strcpy(tc.smacs, "\x0e");
+    std::strcpy(tc.rmacs, "\x0f");
+    locale_glyphs_build("ISO-8859-1", &tc, &latin1);
+    ansi_glyphs_of(latin1.byte, latin1.in_set, latin1_glyphs);
+}
 
 void render_and_check(const RenderCaps &caps, const RenderFrame &frame)
 {
     std::string out;
     render_frame(&state, &caps, &frame, &out);
     std::string guarded = out;
-    check(render_guard(&guarded) == 0);
+    check(render_guard(&guarded, caps.charset) == 0);
     check(ansi_feed(&term, out));
-    check(ansi_first_difference(term, memory, frame.rows, frame.mono, cp437_to_unicode).empty());
+    const uint16_t *glyphs = caps.charset ? latin1_glyphs : cp437_to_unicode;
+    check(ansi_first_difference(term, memory, frame.rows, frame.mono, glyphs, caps.no_colour).empty());
     check(term.sync_depth == 0);
     check(term.top == 0 && term.bottom == term.rows - 1); // scroll region whole again
+    check(!term.shifted);                                 // the line-drawing set switched out
+    check(!caps.no_colour || term.colour_sgrs == 0);
 }
 
 } // namespace
 
-// First byte: capabilities (bit 5: REP of any character) and mono; second: rows. Then operations of five
+// First byte: capabilities (bit 5: REP of any character, bit 6: no colours,
+// bit 7: a Latin-1 locale) and mono; second: rows. Then operations of five
 // bytes (row, column, length, character, attribute) fill a run of cells;
 // a run of length 0 renders a frame and moves the cursor; length 255 moves
 // `character` rows from row `row` to row `column`, as a scroll does.
@@ -40,13 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
+    static int made = (make_latin1(), 1);
+    (void)made;
     RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100, 0,
-                       (data[0] >> 5) & 1};
+                       (data[0] >> 5) & 1, (data[0] >> 6) & 1, data[0] & 0x80 ? &latin1 : nullptr};
     RenderFrame frame = {memory, 1 + data[1] % RENDER_ROWS, (data[0] >> 4) & 1, 0, 0, 6, 7};
     std::memset(memory, 0, sizeof memory);
     std::memset(&state, 0, sizeof state);
     render_invalidate(&state);
     ansi_init(&term, frame.rows, caps.term_cols);
+    if (caps.charset) {
+        term.charset = ANSI_LATIN1;
+        ansi_feed(&term, "\x1b)0");
+    }
     for (size_t i = 2; i + 5 <= size; i += 5) {
         const uint8_t *op = data + i;
         if (op[2] == 0) {

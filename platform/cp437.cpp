@@ -36,6 +36,53 @@ const uint16_t cp437_to_unicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0, // F8
 };
 
+// The stand-in for each character where neither the locale's character set
+// nor the terminal's line-drawing set has it: plain ASCII of the same
+// meaning or shape (letters without their accents, '+' for every corner and
+// crossing), one cell each. The ASCII characters stand for themselves.
+const char cp437_standin[257] =
+  // 0123456789ABCDEF
+    " oo****.#o#oodd*"   // 00
+    "><|!PS_|^v><L-^v"   // 10
+    " !\"#$%&'()*+,-./"  // 20
+    "0123456789:;<=>?"   // 30
+    "@ABCDEFGHIJKLMNO"   // 40
+    "PQRSTUVWXYZ[\\]^_"  // 50
+    "`abcdefghijklmno"   // 60
+    "pqrstuvwxyz{|}~^"   // 70
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
+    "aiounNao?--//!<>"   // A0
+    ".:#|++++++|+++++"   // B0
+    "++++-++++++++=++"   // C0
+    "+++++++++++#_||-"   // D0
+    "aBGpSsutFTOd8fen"   // E0
+    "=+><()/~o..vn2# ";  // F0
+
+// The VT100 line-drawing set's character nearest to each glyph, 0 for
+// none: the single-line pieces for every frame piece (double and mixed
+// lines too), the checkerboard for the shades, and the few symbols the set
+// has (diamond, bullet, degree, arrows ...).
+const char cp437_line_piece[256] = {
+    // 0    1    2    3    4    5    6    7    8    9    A    B    C    D    E    F
+    0,   0,   0,   0,   '`', 0,   0,   '~', 0,   0,   0,   0,   0,   0,   0,   0,   // 00
+    '+', ',', 0,   0,   0,   0,   0,   0,   '-', '.', '+', ',', 0,   0,   '-', '.', // 10
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 20
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 30
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 40
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 50
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 60
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 70
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // 80
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   '}', 0,   0,   0,   // 90
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // A0
+    'a', 'a', 'a', 'x', 'u', 'u', 'u', 'k', 'k', 'u', 'x', 'k', 'j', 'j', 'j', 'k', // B0
+    'm', 'v', 'w', 't', 'q', 'n', 't', 't', 'm', 'l', 'v', 'w', 't', 'q', 'n', 'v', // C0
+    'v', 'w', 'w', 'm', 'm', 'l', 'l', 'n', 'n', 'j', 'l', '0', 0,   0,   0,   0,   // D0
+    0,   0,   0,   '{', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // E0
+    0,   'g', 'z', 'y', 0,   0,   0,   0,   'f', '~', '~', 0,   0,   0,   0,   0,   // F0
+};
+
 size_t cp437_utf8(uint8_t ch, char *out)
 {
     uint16_t u = cp437_to_unicode[ch];

@@ -8,6 +8,12 @@
 // a space, 0x01-0x1F and 0x7F as their pictures, 0xFF as a no-break space.
 extern const uint16_t cp437_to_unicode[256];
 
+// Where the locale's character set is not UTF-8: the ASCII stand-in for
+// each character (a string of 256, indexed by character), and the VT100
+// line-drawing character nearest to it, 0 when the set has none.
+extern const char cp437_standin[257];
+extern const char cp437_line_piece[256];
+
 // Writes the UTF-8 form of character ch into out (room for 3 bytes) and
 // returns the number of bytes written (1 to 3).
 size_t cp437_utf8(uint8_t ch, char *out);

@@ -30,7 +30,13 @@ struct FrontEnd {
 
 extern FrontEnd frontend;
 
-// Chooses the terminal front end; 0 when no terminal could be opened.
+// Chooses the terminal front end; 0 when no terminal could be opened, or
+// when TERM names no terminal that can be drawn on (not set, not in the
+// terminfo database, or one that cannot place the cursor and clear the
+// screen): then nothing has been sent to it, and
+// frontend_terminal_refusal gives the line for standard error that says
+// so. It is null when the failure was /dev/tty itself.
 int frontend_use_terminal(void);
+const char *frontend_terminal_refusal(void);
 // Chooses the headless front end (tests, scripts): resets the machine too.
 void frontend_use_headless(void);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,9 +23,11 @@
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
 #include "platform/mouse.h"
+#include "platform/locale_charset.h"
 #include "platform/pc.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_render.h"
+#include "platform/terminfo_caps.h"
 
 void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n); // the key diagnostic's view
 int terminal_no_mouse; // --no-mouse: the terminal keeps the mouse for itself
@@ -66,6 +69,11 @@ int esc_timeout_ms = ESC_TIMEOUT_MS; // how long an unfinished sequence may wait
 int notice_for[3];                  // rows needed, terminal width and height of the size notice; [0] = 0: none
 int speaker_on;                     // the bell rings only on the way to on
 AnswerScan answers;                 // the terminal's answers, taken out of the input
+TerminfoCaps terminfo;              // what the terminfo database says about TERM
+LocaleCharset charset;              // the locale's character set
+RenderCharset glyphs;               // screen characters in it, where it is not UTF-8
+InputCharset typed_charset;         // keys typed in it, to UTF-8 for the decoder
+char refusal[200];                  // why the terminal cannot be drawn on, "" if it can
 
 // ---- signal-safe pieces ----------------------------------------------------
 
@@ -229,7 +237,7 @@ void install_signal_handlers(void)
 // console's mouse belongs to its own daemon, not to the program.
 int terminal_reports_mouse(void)
 {
-    return !linux_console && !terminal_no_mouse;
+    return terminfo.mouse && !terminal_no_mouse;
 }
 
 void prepare_bytes(void)
@@ -240,6 +248,13 @@ void prepare_bytes(void)
     if (mouse_reports)
         add(&setup_bytes, MOUSE_REPORTING_ON);
     add(&setup_bytes, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+    // Outside UTF-8, frames switch the line-drawing set in and out: it is
+    // made ready (G1) and each end puts the plain set back.
+    if (caps.charset) {
+        add(&setup_bytes, "\x0f\x1b(B");
+        if (terminfo_line_set(&terminfo) == LINE_SET_SHIFT)
+            add(&setup_bytes, "\x1b)0");
+    }
 
     // CAN first: it cuts off a sequence that a signal interrupted. The
     // mouse goes quiet before the drain, so no report reaches the shell.
@@ -250,8 +265,11 @@ void prepare_bytes(void)
         add(&keys_off_bytes, MOUSE_REPORTING_OFF);
     add(&keys_off_bytes, "\x1b>");
 
-    // A frame cut off by a signal may have left a scroll region set.
+    // A frame cut off by a signal may have left a scroll region set, or
+    // the line-drawing set switched in.
     add(&screen_off_bytes, "\x1b[r\x1b[0m");
+    if (caps.charset)
+        add(&screen_off_bytes, "\x0f\x1b(B");
     // The console has no alternate screen: leave it clean at least.
     add(&screen_off_bytes, linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J"
                                          : "\x1b[0 q\x1b[?25h\x1b[?1049l");
@@ -277,11 +295,6 @@ void read_size(void)
     }
 }
 
-int starts_with(const char *s, const char *prefix)
-{
-    return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
-}
-
 // Slow links split escape sequences more widely: ESCDELAY (milliseconds,
 // the variable curses programs read too) sets the wait for a lone ESC.
 void choose_esc_timeout(void)
@@ -291,17 +304,61 @@ void choose_esc_timeout(void)
     esc_timeout_ms = ms < 1 ? 1 : ms > 2000 ? 2000 : (int)ms;
 }
 
-// REP is left out where a terminal is known or likely not to have it.
+// What terminfo says about TERM, COLORTERM, NO_COLOR (set and not empty:
+// no colours, the convention many programs follow) and the locale.
+// REP only where terminfo has it until the start-up probe answers; the
+// Linux console is not probed, and its REP is not relied on.
 void choose_caps(void)
 {
     const char *colorterm = std::getenv("COLORTERM");
-    const char *term = std::getenv("TERM");
-    caps.truecolor = colorterm && (!std::strcmp(colorterm, "truecolor") || !std::strcmp(colorterm, "24bit"));
-    caps.repeat = !linux_console && term && !starts_with(term, "linux") &&
-                  !starts_with(term, "screen") && !starts_with(term, "rxvt") &&
-                  !starts_with(term, "vt") && !starts_with(term, "dumb");
+    const char *no_color = std::getenv("NO_COLOR");
+    caps.truecolor = terminfo.rgb || (colorterm && (!std::strcmp(colorterm, "truecolor") ||
+                                                    !std::strcmp(colorterm, "24bit")));
+    caps.no_colour = terminfo.colors == 0 || (no_color && *no_color);
+    caps.repeat = !linux_console && terminfo.rep;
     caps.sync_output = 0; // until the terminal says it has it
     caps.console_cursor = linux_console;
+    caps.line_set = terminfo_line_set(&terminfo);
+    caps.line_set_utf8 = caps.line_set != LINE_SET_NONE && !terminfo.u8;
+    caps.charset = nullptr;
+    if (!charset.utf8) {
+        locale_glyphs_build(charset.name, &terminfo, &glyphs);
+        caps.charset = &glyphs;
+    }
+    input_charset_open(&typed_charset, charset.name);
+}
+
+// TERM's value as it may be printed: no control character of its own
+// reaches the terminal through the message.
+void printable_term(const char *term, char *out, size_t size)
+{
+    size_t n = 0;
+    for (; *term && n + 1 < size; term++)
+        out[n++] = *term > 0x20 && *term < 0x7F ? *term : '?';
+    out[n] = '\0';
+}
+
+// A terminal that cannot place the cursor or clear the screen shows the
+// editor as garbage: it is refused before anything is sent to it. Returns
+// 1 when it may be used, else fills `refusal`.
+int terminal_type_usable(void)
+{
+    const char *term = std::getenv("TERM");
+    char name[48];
+    printable_term(term ? term : "", name, sizeof name);
+    if (terminfo_read(term, &terminfo) && terminfo_can_draw(&terminfo))
+        return 1;
+    const char *advice = "set TERM to your terminal's type (for example xterm-256color)";
+    if (!term || !*term)
+        std::snprintf(refusal, sizeof refusal, "mrvncfg: TERM is not set; %s", advice);
+    else if (!terminfo.found)
+        std::snprintf(refusal, sizeof refusal,
+                      "mrvncfg: TERM=%s is not in the terminfo database; %s", name, advice);
+    else
+        std::snprintf(refusal, sizeof refusal,
+                      "mrvncfg: TERM=%s cannot place the cursor or clear the screen; %s", name,
+                      advice);
+    return 0;
 }
 
 // The terminal's size goes into the BIOS data area, so that only a 43- or
@@ -393,16 +450,22 @@ void terminal_lost(void) { raise(SIGHUP); }
 
 void read_input(void)
 {
-    uint8_t buf[512];
+    uint8_t buf[INPUT_CHARSET_CHUNK];
     ssize_t n = read(tty_fd, buf, sizeof buf);
     if (n > 0) {
         size_t keys = answer_scan_feed(&answers, buf, (size_t)n, buf);
         if (answers.sync_output >= 0)
             caps.sync_output = answers.sync_output;
+        if (answers.repeat >= 0)
+            caps.repeat = !linux_console && answers.repeat;
         if (answers.repeat_wide >= 0)
             caps.repeat_wide = answers.repeat_wide;
-        if (keys > 0)
+        if (keys > 0 && typed_charset.cd) {
+            uint8_t utf8[4 * (INPUT_CHARSET_CHUNK + 8)];
+            feed(utf8, input_charset_convert(&typed_charset, buf, keys, utf8, sizeof utf8));
+        } else if (keys > 0) {
             feed(buf, keys);
+        }
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         terminal_lost();
 }
@@ -467,16 +530,23 @@ void probe_terminal(void)
     answer_scan_start(&answers);
     if (linux_console)
         return;
-    // A bullet repeated three times, then where the cursor stands (the DEC
-    // form, which no key sends): on column 5 the terminal repeats
-    // multi-byte characters (a terminal that draws the bullet two columns
-    // wide stands elsewhere, with or without the repeat). The answer is
-    // read with the keys, like the one about synchronized output. It is
-    // asked on row 2: some terminals answer in the plain form, and
-    // ESC [ 1 ; 5 R would be Ctrl+F3, while ESC [ 2 ; 5 R is no key.
-    static const char rep_query[] = "\x1b[2H\xe2\x80\xa2\x1b[3b\x1b[?6n\x1b[2H\x1b[K\x1b[H";
-    if (caps.repeat)
-        write_raw(rep_query, sizeof rep_query - 1);
+    // A character repeated three times, then where the cursor stands: on
+    // column 5 the terminal repeats it. On row 2 a hyphen: whether REP
+    // works at all. On row 3, in a UTF-8 locale, a bullet: whether it
+    // repeats multi-byte characters too (a terminal that draws the bullet
+    // two columns wide stands elsewhere, with or without the repeat). The
+    // answers are read with the keys, like the one about synchronized
+    // output. They come in the plain form, which on row 1 would read as
+    // Ctrl+F3 (ESC [ 1 ; 5 R), while ESC [ 2 ; 5 R and ESC [ 3 ; 5 R are
+    // no keys. Until the answer comes, REP is used only where terminfo
+    // says the terminal has it.
+    static const char rep_query[] = "\x1b[2H-\x1b[3b\x1b[6n";
+    static const char wide_query[] = "\x1b[3H\xe2\x80\xa2\x1b[3b\x1b[6n";
+    static const char wipe[] = "\x1b[2H\x1b[K\x1b[3H\x1b[K\x1b[H";
+    write_raw(rep_query, sizeof rep_query - 1);
+    if (charset.utf8)
+        write_raw(wide_query, sizeof wide_query - 1);
+    write_raw(wipe, sizeof wipe - 1);
     write_raw(SYNC_OUTPUT_QUERY, std::strlen(SYNC_OUTPUT_QUERY));
 }
 
@@ -496,7 +566,7 @@ void send_frame(void)
 {
     if (frame_bytes.empty())
         return;
-    render_guard(&frame_bytes);
+    render_guard(&frame_bytes, caps.charset);
     write_raw(frame_bytes.data(), frame_bytes.size());
     frame_bytes.clear();
 }
@@ -686,8 +756,30 @@ void terminal_restore(void)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+const char *frontend_terminal_refusal(void) { return refusal[0] ? refusal : nullptr; }
+
+TerminalFindings terminal_findings(void)
+{
+    const char *no_color = std::getenv("NO_COLOR");
+    TerminalFindings f = {};
+    f.term = std::getenv("TERM");
+    f.colors = terminfo.colors;
+    f.no_color = no_color && *no_color;
+    f.truecolor = caps.truecolor && !caps.no_colour;
+    f.rep = caps.repeat;
+    f.rep_answered = answers.repeat >= 0;
+    f.line_set = terminfo_line_set(&terminfo);
+    f.line_set_used = caps.charset != nullptr;
+    f.u8 = terminfo.u8;
+    f.charset = charset.name;
+    return f;
+}
+
 int frontend_use_terminal(void)
 {
+    refusal[0] = '\0';
+    if (!terminal_type_usable())
+        return 0;
     tty_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty_fd < 0)
         return 0;
@@ -697,18 +789,19 @@ int frontend_use_terminal(void)
         return 0;
     }
     linux_console = console_shift_flags(tty_fd) >= 0;
+    locale_charset_read(&charset);
+    choose_caps();
     mouse_reports = terminal_reports_mouse();
     make_raw();
     prepare_bytes();
     read_size();
-    choose_caps();
     choose_esc_timeout();
     key_decoder_init(&decoder, esc_timeout_ms);
     key_decoder_set_linux_console(&decoder, linux_console);
-    // Shift+Tab and keypad 5 as the console's terminfo description (linux)
-    // gives them, kcbt and kb2; other terminals send the usual forms.
-    key_decoder_set_terminal_keys(&decoder, linux_console ? "\x1b\t" : nullptr,
-                                  linux_console ? "\x1b[G" : nullptr);
+    // Shift+Tab and keypad 5 as the terminal's description gives them (kcbt
+    // and kb2): the console's ESC TAB and CSI G; the usual forms elsewhere.
+    key_decoder_set_terminal_keys(&decoder, terminfo.kcbt[0] ? terminfo.kcbt : nullptr,
+                                  terminfo.kb2[0] ? terminfo.kb2 : nullptr);
     render_invalidate(&shown);
     frontend = terminal_front_end;
     pc_reset();

@@ -14,6 +14,21 @@ extern void (*terminal_raw_bytes_hook)(const uint8_t *bytes, size_t n);
 // for mouse reports, so that it keeps selecting text with the mouse alone.
 extern int terminal_no_mouse;
 
+// What the start-up found out about the terminal; the screen test shows it.
+struct TerminalFindings {
+    const char *term;    // TERM
+    int colors;          // terminfo's count of colours, 0 for none
+    int no_color;        // NO_COLOR is set and not empty
+    int truecolor;       // 24-bit colour in use (COLORTERM, or terminfo's RGB or Tc)
+    int rep;             // REP in use now
+    int rep_answered;    // the start-up probe has said whether REP works
+    int line_set;        // LineSetSwitch: how the line-drawing set is switched in
+    int line_set_used;   // frames go through it (the charset is not UTF-8)
+    int u8;              // terminfo's U8: the set is ignored in UTF-8 mode
+    const char *charset; // the locale's character set
+};
+TerminalFindings terminal_findings(void);
+
 // Gives the terminal back: key-reporting modes off, pending input drained,
 // attributes and cursor reset, normal screen, settings as found. Safe to
 // call more than once; frontend.shutdown calls it.

@@ -16,8 +16,9 @@ struct AnswerScan {
     char answer[ANSWER_MAX]; // an answer begun and not yet ended
     int answer_len;          // 0 = none begun
     int sync_output;         // -1 not answered yet; 0 or 1 as the terminal said
-    int repeat_wide;         // -1 not answered yet; 1 when the repeat probe's cursor
-                             // answer said column 5 (see probe_terminal)
+    int repeat;              // -1 not answered yet; 1 when the cursor answer from
+                             // row 2 said column 5: REP works (see probe_terminal)
+    int repeat_wide;         // the same from row 3: REP repeats a multi-byte character
 };
 
 void answer_scan_start(AnswerScan *scan);

@@ -1,6 +1,7 @@
 // The screen test: one picture with everything the terminal must get right
 // (frames, the sixteen colours on the eight backgrounds, blinking, the
-// control-character pictures), and a line that shows each key as it comes.
+// control-character pictures, accented letters), what was found out about
+// the terminal, and a line that shows each key as it comes.
 #include "platform/terminal_demo.h"
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 
 #include "platform/frontend.h"
 #include "platform/pc.h"
+#include "platform/terminal.h"
+#include "platform/terminfo_caps.h"
 
 namespace {
 
@@ -74,7 +77,47 @@ void draw_picture(void)
     put(6, 46, "Controls:", 0x1E);
     for (int i = 0; i < (int)sizeof controls; i++)
         put_cell(6, 56 + i, controls[i], 0x1E);
+    // Shown as themselves where the locale's character set has them.
+    const uint8_t letters[] = {0x82, 0xA4, 0x9A, 0xFA, 0x9C, 0xF8, 0xE1};
+    put(7, 46, "Letters:", 0x1E);
+    for (int i = 0; i < (int)sizeof letters; i++)
+        put_cell(7, 56 + i, letters[i], 0x1E);
     put(14, 2, " Press keys; Esc ends the test. ", 0x4F);
+}
+
+// One line of what was found, on the bar of row `row`.
+void show_finding(int row, const char *text)
+{
+    for (int c = 2; c < 78; c++)
+        put_cell(row, c, ' ', 0x70);
+    put(row, 3, text, 0x70);
+}
+
+// TERM, colours, REP, the line-drawing set and the locale's character set,
+// as the terminal front end chose them. REP may change when the probe's
+// answer comes, so this is drawn again after every key.
+void show_findings(void)
+{
+    TerminalFindings f = terminal_findings();
+    char line[80];
+    std::snprintf(line, sizeof line, "TERM: %.60s", f.term ? f.term : "(not set)");
+    show_finding(18, line);
+    if (f.colors == 0 || f.no_color)
+        std::snprintf(line, sizeof line, "Colours: none (%s): bold, underline, blink, reverse",
+                      f.no_color ? "NO_COLOR" : "terminfo");
+    else
+        std::snprintf(line, sizeof line, "Colours: %d in terminfo, 16 used%s", f.colors,
+                      f.truecolor ? " with the exact 24-bit palette" : "");
+    show_finding(19, line);
+    std::snprintf(line, sizeof line, "REP: %s (%s)", f.rep ? "used" : "not used",
+                  f.rep_answered ? "as the terminal answered" : "terminfo; no answer yet");
+    show_finding(20, line);
+    const char *set = f.line_set == LINE_SET_SHIFT ? "SO/SI" : f.line_set == LINE_SET_G0 ? "ESC ( 0" : "none";
+    std::snprintf(line, sizeof line, "Line drawing: %s%s, %s", set, f.u8 ? " (not in UTF-8: U8)" : "",
+                  f.line_set_used ? "used for frames" : "frames in UTF-8");
+    show_finding(21, line);
+    std::snprintf(line, sizeof line, "Character set: %.50s", f.charset);
+    show_finding(22, line);
 }
 
 void show_key(uint16_t key, uint8_t shift)
@@ -91,12 +134,14 @@ int terminal_selftest_main(int argc, char **argv)
     if (argc < 2 || std::strcmp(argv[1], "--screen-test") != 0)
         return -1;
     if (!frontend_use_terminal()) {
-        std::fprintf(stderr, "mrvncfg: cannot open the terminal (/dev/tty)\n");
+        const char *refusal = frontend_terminal_refusal();
+        std::fprintf(stderr, "%s\n", refusal ? refusal : "mrvncfg: cannot open the terminal (/dev/tty)");
         return 1;
     }
     bios_set_mode(3);
     bios_set_cursor_position(0, 25, 0);
     draw_picture();
+    show_findings();
     for (;;) {
         while (!bios_key_ready()) {
         }
@@ -104,6 +149,7 @@ int terminal_selftest_main(int argc, char **argv)
         if ((key & 0xFF) == 0x1B)
             break;
         show_key(key, bios_shift_flags());
+        show_findings();
     }
     frontend.shutdown();
     return 0;

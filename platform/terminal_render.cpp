@@ -70,6 +70,7 @@ void render_invalidate(RenderState *st)
     st->cursor_visible = -1;
     st->cursor_block = -1;
     std::memset(st->row_known, 0, sizeof st->row_known);
+    st->line_set_on = 0;
 }
 
 // ---- output helpers ------------------------------------------------------
@@ -216,6 +217,25 @@ static void put_colour(Pass *p, int colour, int background)
     put_number(p->out, base + pc_to_ansi[colour & 7]);
 }
 
+// Without colours the style is the monochrome display's looks: bright
+// text, underline, blink and reverse. Terminals of that kind may know no
+// way to switch one attribute off, so each change starts from a reset.
+static void set_plain_style(Pass *p, uint16_t style)
+{
+    p->out->append("\x1b[0");
+    if (style & 0x08)
+        p->out->append(";1");
+    if (style & ST_UNDER)
+        p->out->append(";4");
+    if (style & ST_BLINK)
+        p->out->append(";5");
+    if (style & ST_BG)
+        p->out->append(";7");
+    p->out->push_back('m');
+    p->st->sgr = style;
+    p->st->sgr_known = 1;
+}
+
 static void sgr_part(Pass *p, int *first)
 {
     if (!*first)
@@ -230,6 +250,10 @@ static void set_style(Pass *p, uint16_t style)
     RenderState *st = p->st;
     if (st->sgr_known && st->sgr == style)
         return;
+    if (p->caps->no_colour) {
+        set_plain_style(p, style);
+        return;
+    }
     uint16_t changed = st->sgr_known ? (uint16_t)(st->sgr ^ style) : 0x1FF;
     int first = 1;
     p->out->append("\x1b[");
@@ -259,34 +283,68 @@ static void set_style(Pass *p, uint16_t style)
     st->sgr_known = 1;
 }
 
-// The style in effect already draws this key correctly.
+// The style in effect already draws this key correctly. A blank shows its
+// background, and must not blink: some terminals blink the whole cell, and
+// a blank left blinking beside a blinking mark goes on blinking after it.
 static int style_fits(const RenderState *st, uint32_t key)
 {
     if (!st->sgr_known)
         return 0;
     if (key_is_blank(key))
-        return (st->sgr & (ST_BG | ST_UNDER)) == (key_style(key) & ST_BG);
+        return (st->sgr & (ST_BG | ST_UNDER | ST_BLINK)) == (key_style(key) & ST_BG);
     return st->sgr == key_style(key);
 }
 
-// For a blank only the background counts: keep foreground and blink as they
-// are so the next text may need no SGR at all.
+// For a blank the foreground does not count: it is kept as it is, so that
+// the next text may need no SGR at all.
 static void set_style_for(Pass *p, uint32_t key)
 {
     if (style_fits(p->st, key))
         return;
     uint16_t style = key_style(key);
     if (key_is_blank(key) && p->st->sgr_known)
-        style = (uint16_t)((p->st->sgr & (ST_FG | ST_BLINK)) | (style & ST_BG));
+        style = (uint16_t)((p->st->sgr & ST_FG) | (style & ST_BG));
     set_style(p, style);
 }
 
 // ---- cells -----------------------------------------------------------------
 
-static int glyph_length(uint32_t key)
+static int glyph_length(const Pass *p, uint32_t key)
 {
+    if (p->caps->charset)
+        return 1;
     char buf[4];
     return (int)cp437_utf8(key_char(key), buf);
+}
+
+// The character's bytes: UTF-8, or its byte in the locale's character set
+// with the line-drawing set switched in or out as it needs.
+static void put_glyph(Pass *p, uint8_t ch)
+{
+    const RenderCharset *cs = p->caps->charset;
+    if (!cs) {
+        char buf[4];
+        p->out->append(buf, cp437_utf8(ch, buf));
+        return;
+    }
+    if (cs->in_set[ch] != p->st->line_set_on) {
+        p->out->append(cs->in_set[ch] ? cs->set_in : cs->set_out);
+        p->st->line_set_on = cs->in_set[ch];
+    }
+    p->out->push_back((char)cs->byte[ch]);
+}
+
+// REP repeats the character just written. Some terminals repeat nothing
+// after a multi-byte character: those only for ASCII, unless the terminal
+// showed at start-up that it repeats them. Outside UTF-8 only plain ASCII
+// is repeated: what a terminal repeats after a character of the
+// line-drawing set or of an 8-bit set has not been seen.
+static int repeatable(const Pass *p, uint32_t key)
+{
+    const RenderCharset *cs = p->caps->charset;
+    if (cs)
+        return !cs->in_set[key_char(key)] && cs->byte[key_char(key)] < 0x80;
+    return cp437_to_unicode[key_char(key)] < 0x80 || p->caps->repeat_wide;
 }
 
 // After the last column the terminal waits to wrap: where the cursor stands
@@ -303,9 +361,7 @@ static void put_cell(Pass *p, int row, int col, uint32_t key)
 {
     move_to(p, row, col);
     set_style_for(p, key);
-    char buf[4];
-    size_t len = cp437_utf8(key_char(key), buf);
-    p->out->append(buf, len);
+    put_glyph(p, key_char(key));
     p->st->shown[row][col] = key;
     advance_cursor(p->st, col);
 }
@@ -331,9 +387,12 @@ static int next_change(const Pass *p, int row, int col)
 
 // A long run of one blank is erased (ECH, or EL up to the last column when
 // the terminal is exactly 80 wide): the erase takes the background in
-// effect. Returns 1 when it did so.
+// effect. Without colours an erase leaves plain blanks, never reverse ones.
+// Returns 1 when it did so.
 static int try_erase(Pass *p, int row, int col, uint32_t key)
 {
+    if (p->caps->no_colour && (key_style(key) & ST_BG))
+        return 0;
     int n = run_length(p, row, col, key);
     int to_eol = (col + n == RENDER_COLS && p->caps->term_cols == RENDER_COLS);
     int cost = to_eol ? 3 : counted_cost(n);
@@ -354,15 +413,12 @@ static int try_erase(Pass *p, int row, int col, uint32_t key)
 }
 
 // The cell just written starts a run of the same key: REP repeats it.
-// Some terminals repeat nothing after a multi-byte character: those only
-// for ASCII, unless the terminal showed at start-up that it repeats them.
 static void try_repeat(Pass *p, int row, int col, uint32_t key)
 {
-    if (!p->caps->repeat || col >= RENDER_COLS - 1 ||
-        (cp437_to_unicode[key_char(key)] >= 0x80 && !p->caps->repeat_wide))
+    if (!p->caps->repeat || col >= RENDER_COLS - 1 || !repeatable(p, key))
         return;
     int n = run_length(p, row, col + 1, key);
-    if (n < 2 || 3 + digits(n) >= n * glyph_length(key))
+    if (n < 2 || 3 + digits(n) >= n * glyph_length(p, key))
         return;
     put_csi_count(p->out, n, 'b');
     for (int i = 1; i <= n; i++)
@@ -382,7 +438,7 @@ static int gap_is_cheaper(Pass *p, int row, int to)
         uint32_t key = st->shown[row][c];
         if (key == RENDER_UNKNOWN || !style_fits(st, key))
             return 0;
-        bytes += glyph_length(key);
+        bytes += glyph_length(p, key);
     }
     return bytes < column_move_cost(st->cur_col, to);
 }
@@ -719,10 +775,13 @@ static void apply_move(Pass *p, RowKeys *k, const RowMove *m)
     int n = up ? m->src - m->dest : m->dest - m->src;
     int top = up ? m->dest : m->src;
     int bottom = (up ? m->src : m->dest) + m->len - 1;
-    // The emptied rows take the background in effect: the one they want.
+    // The emptied rows take the background in effect: the one they want
+    // (without colours, plain blanks: reverse is switched off).
     int first, count;
     emptied_rows(m, &first, &count);
-    if (key_is_blank(k->key[first][0]))
+    if (p->caps->no_colour)
+        set_style_for(p, 0x20);
+    else if (key_is_blank(k->key[first][0]))
         set_style_for(p, k->key[first][0]);
     p->out->append("\x1b[");
     put_number(p->out, top + 1);
@@ -790,7 +849,7 @@ static size_t least_bytes_in_place(const Pass *p, const RowKeys *k, size_t enoug
             int end = c, to_change = 0;
             for (; end < RENDER_COLS && want[end] == want[c]; end++)
                 to_change += want[end] != shown[end];
-            int glyphs = to_change * glyph_length(want[c]);
+            int glyphs = to_change * glyph_length(p, want[c]);
             row_bytes += (size_t)(glyphs < 3 ? glyphs : 3);
             c = end;
         }
@@ -878,6 +937,13 @@ static void place_cursor(Pass *p)
 void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *frame,
                   std::string *out)
 {
+    // Without colours every mode has the monochrome display's looks.
+    RenderFrame plain;
+    if (caps->no_colour && !frame->mono) {
+        plain = *frame;
+        plain.mono = 1;
+        frame = &plain;
+    }
     Pass p = {st, caps, frame, out, nullptr};
     size_t start = out->size();
     if (caps->sync_output)
@@ -892,6 +958,10 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
         st->rows = frame->rows;
     }
     draw_frame_cells(&p);
+    if (st->line_set_on) {
+        out->append(caps->charset->set_out);
+        st->line_set_on = 0;
+    }
     int drawn = out->size() != body;
     place_cursor(&p);
     if (out->size() == body)
@@ -905,14 +975,18 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
 // ---- guard -------------------------------------------------------------------
 
 // Length of the escape sequence at s[i], or 0 when it is not one we send:
-// a CSI (parameters, intermediates, final byte) or ESC = / ESC >.
-static size_t sequence_length(const std::string &s, size_t i)
+// a CSI (parameters, intermediates, final byte) or ESC = / ESC >; with
+// `designations`, also ESC ( 0, ESC ( B and ESC ) 0.
+static size_t sequence_length(const std::string &s, size_t i, int designations)
 {
     if (i + 1 >= s.size())
         return 0;
     unsigned char next = (unsigned char)s[i + 1];
     if (next == '=' || next == '>')
         return 2;
+    if (designations && i + 2 < s.size() &&
+        ((next == '(' && (s[i + 2] == '0' || s[i + 2] == 'B')) || (next == ')' && s[i + 2] == '0')))
+        return 3;
     if (next != '[')
         return 0;
     size_t j = i + 2;
@@ -942,15 +1016,29 @@ static size_t utf8_length(const std::string &s, size_t i)
     return len;
 }
 
-int render_guard(std::string *out)
+// Length of the character at s[i] in a charset other than UTF-8, or 0:
+// SO and SI switch the line-drawing set; of the bytes above 0x7F, those
+// that are no C1 control where the set has them.
+static size_t charset_length(const std::string &s, size_t i, const RenderCharset *charset)
+{
+    unsigned char b = (unsigned char)s[i];
+    if (b == 0x0E || b == 0x0F)
+        return 1;
+    if (b < 0x20 || b == 0x7F)
+        return 0;
+    return b < 0x80 || (b >= 0xA0 && charset->eight_bit) ? 1 : 0;
+}
+
+int render_guard(std::string *out, const RenderCharset *charset)
 {
     std::string &s = *out;
     int replaced = 0;
     size_t i = 0;
     while (i < s.size()) {
         unsigned char b = (unsigned char)s[i];
-        size_t len = b == 0x1B ? sequence_length(s, i)
+        size_t len = b == 0x1B ? sequence_length(s, i, charset != nullptr)
                      : b == '\b' ? 1
+                     : charset ? charset_length(s, i, charset)
                      : (b < 0x20 || b == 0x7F) ? 0 : utf8_length(s, i);
         if (len == 0) {
             s[i] = '?';

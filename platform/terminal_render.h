@@ -11,6 +11,17 @@
 constexpr int RENDER_ROWS = 50;
 constexpr int RENDER_COLS = 80;
 
+// How characters go out where the locale's character set is not UTF-8:
+// one byte each, either in the character set itself or, switched in around
+// it, from the terminal's line-drawing set.
+struct RenderCharset {
+    uint8_t byte[256];     // what each CP437 character is sent as
+    uint8_t in_set[256];   // 1: the byte is sent with the line-drawing set switched in
+    char set_in[4];        // switches the line-drawing set in (SO, or ESC ( 0)
+    char set_out[4];       // and back out (SI, or ESC ( B)
+    int eight_bit;         // bytes 0xA0..0xFF are characters of the set; else none above 0x7F
+};
+
 // What the terminal can do, found out at start-up.
 struct RenderCaps {
     int truecolor;   // 24-bit SGR: the exact VGA palette
@@ -19,6 +30,14 @@ struct RenderCaps {
     int term_cols;   // width of the terminal; erase-to-end only when it is 80
     int console_cursor; // Linux console: cursor shapes through CSI ? n c, not DECSCUSR
     int repeat_wide;    // REP repeats a character of several UTF-8 bytes too (seen at start-up)
+    int no_colour;      // no colours (none, or NO_COLOR): bold, underline, blink and reverse only
+    const RenderCharset *charset; // null: UTF-8
+    // The terminal's line-drawing set whatever the locale: how terminfo
+    // switches it in (a LineSetSwitch, 0 = none), and whether it works in
+    // UTF-8 mode too (no U8 flag). Outside UTF-8 frames use it through
+    // charset; in UTF-8 it is not used yet.
+    int line_set = 0;
+    int line_set_utf8 = 0;
 };
 
 // One frame to show: video memory laid out as on the PC (character, then
@@ -46,6 +65,7 @@ struct RenderState {
     uint8_t drawn_from[RENDER_ROWS][RENDER_COLS * 2]; // video memory each row last showed
     uint8_t row_known[RENDER_ROWS];                   // 1: the row shows drawn_from exactly
     int drawn_mono;                                   // monochrome looks when they were drawn
+    int line_set_on;    // the line-drawing set is switched in (never between frames)
 };
 
 constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;
@@ -64,8 +84,12 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
 // below 0x20 but the backspace (a cursor move one column left, as harmless
 // as the escape sequences that move the cursor), 0x7F and every UTF-8
 // encoded C1 control that is not part of a well-formed escape sequence is
-// replaced by '?'. Returns the number replaced.
-int render_guard(std::string *out);
+// replaced by '?'. Returns the number replaced. With a charset other than
+// UTF-8, its bytes 0x80..0x9F (C1 controls in 8-bit sets) and, in a 7-bit
+// one, every byte above 0x7F are replaced instead, and the switches of the
+// line-drawing set (SO, SI and the designations ESC ( 0, ESC ( B, ESC ) 0)
+// pass.
+int render_guard(std::string *out, const RenderCharset *charset = nullptr);
 
 // The cell key (glyph and the style it is drawn in) that the renderer uses
 // for a character and attribute; exposed for the tests.

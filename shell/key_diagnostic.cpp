@@ -238,7 +238,9 @@ void key_diagnostic_loop(void)
 int run_key_diagnostic(void)
 {
     if (!frontend_use_terminal()) {
-        fprintf(stderr, "mrvncfg: --keys needs a terminal, and /dev/tty could not be opened\n");
+        const char *refusal = frontend_terminal_refusal();
+        fprintf(stderr, "%s\n",
+                refusal ? refusal : "mrvncfg: --keys needs a terminal, and /dev/tty could not be opened");
         return 1;
     }
     terminal_raw_bytes_hook = key_diagnostic_note_bytes;

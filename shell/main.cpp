@@ -74,7 +74,9 @@ int main(int argc, char **argv)
     // Error boxes may be needed while the options are read, so the terminal
     // is taken first.
     if (!frontend_use_terminal()) {
-        std::fprintf(stderr, "mrvncfg: needs a terminal (/dev/tty could not be opened)\n");
+        const char *refusal = frontend_terminal_refusal();
+        std::fprintf(stderr, "%s\n",
+                     refusal ? refusal : "mrvncfg: needs a terminal (/dev/tty could not be opened)");
         return 1;
     }
     install_handlers();

@@ -2,6 +2,8 @@
 // target: it applies the writer's output to a grid of cells, so a test can
 // check what a terminal would show rather than the exact bytes. It knows
 // exactly the controls the writer may send; anything else is an error.
+// It reads UTF-8, or one byte a character as in Latin-1 or ASCII with the
+// VT100 line-drawing set switched in and out.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,7 +12,10 @@ struct AnsiCell {
     uint32_t code; // Unicode code point shown
     int fg, bg;    // PC colour numbers, -1 = terminal default
     int blink, under;
+    int bold, reverse;
 };
+
+enum AnsiCharset { ANSI_UTF8, ANSI_LATIN1, ANSI_ASCII };
 
 struct AnsiScreen {
     int rows, cols;
@@ -21,13 +26,36 @@ struct AnsiScreen {
     int top, bottom; // scroll region (DECSTBM), rows counted from 0
     uint32_t last_code;
     std::string error; // first thing the model did not understand
+    AnsiCharset charset;
+    int g0_lines, g1_lines, shifted; // line-drawing set designated as G0 / G1; SO in effect
+    int colour_sgrs;                 // SGRs that set a colour
 };
+
+// What the VT100 line-drawing set shows for c, as terminals with the
+// arrows and the block of the Linux console's set draw it.
+inline uint32_t ansi_line_glyph(uint8_t c)
+{
+    static const uint16_t graphics[] = {
+        0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, // ` a b c d e f g
+        0x2424, 0x240B, 0x2518, 0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, // h i j k l m n o
+        0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524, 0x2534, 0x252C, // p q r s t u v w
+        0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7,         // x y z { | } ~
+    };
+    switch (c) {
+    case '+': return 0x2192;
+    case ',': return 0x2190;
+    case '-': return 0x2191;
+    case '.': return 0x2193;
+    case '0': return 0x2588;
+    }
+    return c >= '`' && c <= '~' ? graphics[c - '`'] : c;
+}
 
 inline void ansi_init(AnsiScreen *s, int rows, int cols)
 {
     s->rows = rows;
     s->cols = cols;
-    s->pen = {' ', -1, -1, 0, 0};
+    s->pen = {' ', -1, -1, 0, 0, 0, 0};
     for (int r = 0; r < 60; r++)
         for (int c = 0; c < 132; c++)
             s->cell[r][c] = s->pen;
@@ -39,6 +67,9 @@ inline void ansi_init(AnsiScreen *s, int rows, int cols)
     s->bottom = rows - 1;
     s->last_code = ' ';
     s->error.clear();
+    s->charset = ANSI_UTF8;
+    s->g0_lines = s->g1_lines = s->shifted = 0;
+    s->colour_sgrs = 0;
 }
 
 // ANSI colour order back to the PC's.
@@ -63,12 +94,14 @@ inline int ansi_rgb_to_pc(int r, int g, int b)
 inline void ansi_sgr(AnsiScreen *s, const int *p, int n)
 {
     if (n == 0) {
-        s->pen = {' ', -1, -1, 0, 0};
+        s->pen = {' ', -1, -1, 0, 0, 0, 0};
         return;
     }
     for (int i = 0; i < n; i++) {
         int v = p[i];
-        if (v == 0) s->pen = {' ', -1, -1, 0, 0};
+        if (v == 0) s->pen = {' ', -1, -1, 0, 0, 0, 0};
+        else if (v == 1 || v == 22) s->pen.bold = v == 1;
+        else if (v == 7 || v == 27) s->pen.reverse = v == 7;
         else if (v >= 30 && v <= 37) s->pen.fg = ansi_to_pc(v - 30);
         else if (v >= 90 && v <= 97) s->pen.fg = ansi_to_pc(v - 90) + 8;
         else if (v >= 40 && v <= 47) s->pen.bg = ansi_to_pc(v - 40);
@@ -80,6 +113,7 @@ inline void ansi_sgr(AnsiScreen *s, const int *p, int n)
             i += 4;
         } else
             s->error = "unknown SGR " + std::to_string(v);
+        s->colour_sgrs += (v >= 30 && v <= 48) || (v >= 90 && v <= 97);
     }
 }
 
@@ -104,7 +138,7 @@ inline void ansi_put(AnsiScreen *s, uint32_t code)
 inline void ansi_erase(AnsiScreen *s, int row, int from, int to)
 {
     for (int c = from; c < to && c < s->cols; c++)
-        s->cell[row][c] = {' ', -1, s->pen.bg, 0, 0};
+        s->cell[row][c] = {' ', -1, s->pen.bg, 0, 0, 0, 0};
 }
 
 // Rows from `from` to the bottom of the scroll region move up by n (down
@@ -209,6 +243,14 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
             if (j >= n) { s->error = "cut sequence"; break; }
             ansi_csi(s, priv, p, np < 16 ? np : 16, inter, bytes[j]);
             i = j + 1;
+        } else if (b == 0x1B && s->charset != ANSI_UTF8 && i + 2 < n &&
+                   (bytes[i + 1] == '(' || bytes[i + 1] == ')') &&
+                   (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
+            (bytes[i + 1] == '(' ? s->g0_lines : s->g1_lines) = bytes[i + 2] == '0';
+            i += 3;
+        } else if ((b == 0x0E || b == 0x0F) && s->charset != ANSI_UTF8) {
+            s->shifted = b == 0x0E;
+            i++;
         } else if (b == '\b') {
             s->wrap_pending = 0;
             if (s->col > 0)
@@ -216,6 +258,12 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
             i++;
         } else if (b < 0x20 || b == 0x7F) {
             s->error = "raw control byte " + std::to_string(b);
+        } else if (s->charset != ANSI_UTF8) {
+            if (b >= 0x80 && (s->charset == ANSI_ASCII || b < 0xA0))
+                s->error = "byte " + std::to_string(b) + " outside the charset";
+            int lines = s->shifted ? s->g1_lines : s->g0_lines;
+            ansi_put(s, lines && b < 0x80 ? ansi_line_glyph(b) : b);
+            i++;
         } else {
             uint32_t code = b;
             int len = 1;
@@ -231,38 +279,57 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
     return s->error.empty();
 }
 
+// The code point each PC character shows as where it goes out as one byte
+// (bytes[ch]), from the line-drawing set where in_set[ch] says so.
+inline void ansi_glyphs_of(const uint8_t *bytes, const uint8_t *in_set, uint16_t *glyphs)
+{
+    for (int ch = 0; ch < 256; ch++)
+        glyphs[ch] = (uint16_t)(in_set[ch] ? ansi_line_glyph(bytes[ch]) : bytes[ch]);
+}
+
 // The look a PC cell must have on the terminal, worked out independently of
 // the writer: colour attributes as they are; on the monochrome display
 // invisible, reverse, or grey text that may be bright, underlined, blinking.
 inline AnsiCell ansi_expected_cell(uint32_t glyph, uint8_t attr, int mono)
 {
-    AnsiCell c = {glyph, attr & 15, (attr >> 4) & 7, attr >> 7, 0};
+    AnsiCell c = {glyph, attr & 15, (attr >> 4) & 7, attr >> 7, 0, 0, 0};
     if (mono) {
         if ((attr & 0x77) == 0)
-            c = {' ', 0, 0, 0, 0};
+            c = {' ', 0, 0, 0, 0, 0, 0};
         else if ((attr & 0x77) == 0x70)
-            c = {glyph, 0, 7, attr >> 7, 0};
+            c = {glyph, 0, 7, attr >> 7, 0, 0, 0};
         else
-            c = {glyph, 7 | (attr & 8), 0, attr >> 7, (attr & 7) == 1};
+            c = {glyph, 7 | (attr & 8), 0, attr >> 7, (attr & 7) == 1, 0, 0};
     }
     return c;
 }
 
+// On a terminal without colours the monochrome looks are attributes: bold
+// for bright text, reverse for the inverse look, colours left as they are.
+inline AnsiCell ansi_plain_cell(AnsiCell mono)
+{
+    return {mono.code, -1, -1, mono.blink, mono.under, mono.fg > 7, mono.bg == 7};
+}
+
 // Compares the model with video memory (character, attribute pairs; glyphs
 // from the given table). Returns "" or where the first difference is.
+// `plain`: the terminal has no colours (monochrome looks as attributes).
 inline std::string ansi_first_difference(const AnsiScreen &term, const uint8_t *memory, int rows,
-                                         int mono, const uint16_t *glyphs)
+                                         int mono, const uint16_t *glyphs, int plain = 0)
 {
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < 80; c++) {
             const uint8_t *m = memory + r * 160 + c * 2;
-            AnsiCell want = ansi_expected_cell(glyphs[m[0]], m[1], mono);
+            AnsiCell want = ansi_expected_cell(glyphs[m[0]], m[1], mono || plain);
+            if (plain)
+                want = ansi_plain_cell(want);
             const AnsiCell &got = term.cell[r][c];
-            // A space shows only its background.
+            // A space shows only its background, and never blinks.
             int blank = want.code == ' ' && !want.under;
-            bool same = got.code == want.code && got.bg == want.bg &&
-                        (blank || (got.fg == want.fg && got.blink == want.blink &&
-                                   got.under == want.under));
+            bool same = got.code == want.code && got.bg == want.bg && got.reverse == want.reverse &&
+                        (blank ? !got.blink
+                               : got.fg == want.fg && got.blink == want.blink &&
+                                     got.under == want.under && got.bold == want.bold);
             if (!same)
                 return "row " + std::to_string(r) + " col " + std::to_string(c) + " char " +
                        std::to_string(m[0]) + " attr " + std::to_string(m[1]);

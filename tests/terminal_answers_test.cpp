@@ -1,6 +1,7 @@
 // The terminal's answers are taken out of the input as they arrive: keys
 // around them pass unchanged, an answer split across reads is still read,
-// and only the synchronized-output answer changes anything.
+// and only the synchronized-output answer and the repeat probes' cursor
+// reports change anything.
 #include "platform/terminal_answers.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         std::vector<std::string> reads;
         std::string keys; // what reaches the key decoder
         int sync_output;  // as the scan reads it at the end
+        int repeat = -1, repeat_wide = -1;
     };
     const Case cases[] = {
         {"mode reset: the terminal has it", {"\x1b[?2026;2$y"}, "", 1},
@@ -41,6 +43,14 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         // A read ending after ESC [ passes them on at once, so that a lone
         // Esc is never held up; the rest then goes to the decoder as well.
         {"split after ESC [", {"\x1b[", "?2026;2$y"}, "\x1b[?2026;2$y", -1},
+        // The repeat probes: a hyphen on row 2, a bullet on row 3, and the
+        // cursor on column 5 when the terminal repeated them.
+        {"REP works, in both forms", {"\x1b[2;5R\x1b[?3;5;1R"}, "", -1, 1, 1},
+        {"REP only for ASCII", {"a\x1b[?2;5R\x1b[3;3Rb"}, "ab", -1, 1, 0},
+        {"no REP", {"\x1b[2;2R"}, "", -1, 0},
+        {"Ctrl+Insert is a key", {"\x1b[2;5~\x1b[3;5~"}, "\x1b[2;5~\x1b[3;5~", -1},
+        {"Ctrl+F3 is a key", {"\x1b[1;5R"}, "\x1b[1;5R", -1},
+        {"a plain report cut by a read goes on", {"\x1b[2;", "5R"}, "\x1b[2;5R", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,6 +64,8 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         }
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(scan.sync_output, c.sync_output);
+        EXPECT_EQ(scan.repeat, c.repeat);
+        EXPECT_EQ(scan.repeat_wide, c.repeat_wide);
     }
 }
 

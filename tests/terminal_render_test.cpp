@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/cp437.h"
+#include "platform/locale_charset.h"
 #include "tests/ansi_screen.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct Screen {
         frame = {memory, rows, mono, 99, 0, 0x06, 0x07};
         std::memset(&state, 0, sizeof state);
         render_invalidate(&state);
-        caps = {0, 0, 0, 100, 0, 0};
+        caps = {0, 0, 0, 100, 0, 0, 0, nullptr};
     }
     void fill(uint8_t ch, uint8_t attr)
     {
@@ -319,7 +320,7 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
     std::mt19937 rng(1234);
     for (int variant = 0; variant < 8; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6};
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6, 0, nullptr};
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
@@ -447,7 +448,7 @@ TEST(RenderMoves, TerminalShowsEveryFrameAfterRandomMoves)
     std::mt19937 rng(99);
     for (int variant = 0; variant < 8; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6};
+        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6, 0, nullptr};
         int rows = s.frame.rows;
         AnsiScreen term;
         ansi_init(&term, rows, s.caps.term_cols);
@@ -543,6 +544,163 @@ TEST(RenderGuard, OnlyOurOwnSequencesPass)
     for (const auto &c : cases) {
         std::string s = c.in;
         render_guard(&s);
+        EXPECT_EQ(s, c.out) << "input " << testing::PrintToString(std::string(c.in));
+    }
+}
+
+// The colour editor's mark blinks, and only the mark: not the blank after
+// it (even one that carries the blink bit: there is nothing to see blink),
+// and no blank that it leaves behind when it moves.
+TEST(RenderBlink, CoversExactlyTheCellsThatCarryIt)
+{
+    Screen s;
+    AnsiScreen term;
+    ansi_init(&term, 25, 100);
+    ASSERT_TRUE(ansi_feed(&term, s.render()));
+    for (int at : {10, 14, 20, 12}) {
+        for (int c = 10; c < 30; c++)
+            s.set(5, c, ' ', 0x1E);
+        s.set(5, at, '[', 0x9E);
+        s.set(5, at + 1, 0x04, 0x9E);
+        s.set(5, at + 2, ']', 0x9E);
+        s.set(5, at + 3, ' ', 0x9E);
+        ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error;
+        for (int c = 0; c < 80; c++)
+            EXPECT_EQ(term.cell[5][c].blink, c >= at && c < at + 3) << "mark at " << at << ", column " << c;
+    }
+}
+
+// Without colours (a terminal that has none, or NO_COLOR) every screen has
+// the monochrome display's looks, sent as attributes from a reset.
+TEST(RenderPlain, WithoutColoursTheLooksAreAttributes)
+{
+    struct Case {
+        uint8_t attr;
+        const char *expected; // after the cell at (0, 0), drawn in 0x07
+    } cases[] = {
+        {0x07, "A"},
+        {0x0F, "\x1b[0;1mA"},
+        {0x70, "\x1b[0;7mA"},
+        {0x01, "\x1b[0;4mA"},
+        {0x8F, "\x1b[0;1;5mA"},
+        {0x1F, "\x1b[0;1mA"}, // white on blue: bright text
+        {0x00, " "},
+    };
+    for (const auto &c : cases) {
+        Screen s;
+        s.caps.no_colour = 1;
+        s.render();
+        s.set(0, 0, 'A', c.attr);
+        EXPECT_EQ(s.render(), "\x1b[H" + std::string(c.expected)) << std::hex << int(c.attr);
+    }
+}
+
+// A description with the VT100 line-drawing set switched in as `sw` says,
+// every piece the renderer may use in its acsc.
+TerminfoCaps line_set_terminal(LineSetSwitch sw)
+{
+    TerminfoCaps tc = {};
+    tc.found = tc.cup = tc.clear = 1;
+    std::strcpy(tc.acsc, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
+    std::strcpy(tc.smacs, sw == LINE_SET_SHIFT ? "\x0e" : sw == LINE_SET_G0 ? "\x1b(0" : "");
+    std::strcpy(tc.rmacs, sw == LINE_SET_SHIFT ? "\x0f" : sw == LINE_SET_G0 ? "\x1b(B" : "");
+    return tc;
+}
+
+// Frames of random rectangles and cursor places, as windows and bars are
+// drawn: the model terminal must show every one, the guard find nothing to
+// replace, and the line-drawing set be switched out at the end of each.
+// Returns "" or what went wrong first.
+std::string random_frames(Screen &s, AnsiScreen &term, std::mt19937 &rng, const uint16_t *glyphs,
+                          int plain)
+{
+    for (int frame = 0; frame < 40; frame++) {
+        std::string at = "frame " + std::to_string(frame) + ": ";
+        for (int k = 0; k < 6; k++) {
+            int r0 = rng() % s.frame.rows, c0 = rng() % 80;
+            int h = 1 + rng() % 12, w = 1 + rng() % 80;
+            uint8_t ch = (uint8_t)(rng() % 4 == 0 ? ' ' : rng()), attr = (uint8_t)rng();
+            for (int r = r0; r < r0 + h && r < s.frame.rows; r++)
+                for (int c = c0; c < c0 + w && c < 80; c++)
+                    s.set(r, c, ch, attr);
+        }
+        s.frame.cursor_row = rng() % 30;
+        s.frame.cursor_col = rng() % 80;
+        std::string out = s.render(), guarded = out;
+        if (render_guard(&guarded, s.caps.charset) != 0)
+            return at + "the guard replaced bytes";
+        if (!ansi_feed(&term, out))
+            return at + term.error;
+        std::string wrong = ansi_first_difference(term, s.memory, s.frame.rows, s.frame.mono, glyphs, plain);
+        if (!wrong.empty())
+            return at + wrong;
+        if (term.shifted || term.g0_lines)
+            return at + "the line-drawing set is left switched in";
+    }
+    return "";
+}
+
+TEST(RenderCharset, TerminalShowsEveryFrameOutsideUtf8AndWithoutColours)
+{
+    struct Case {
+        const char *what;
+        const char *charset; // null: UTF-8
+        LineSetSwitch sw;
+        AnsiCharset model;
+        int plain;
+    } cases[] = {
+        {"Latin-1, the set through SO and SI", "ISO-8859-1", LINE_SET_SHIFT, ANSI_LATIN1, 0},
+        {"ASCII, the set as G0", "ANSI_X3.4-1968", LINE_SET_G0, ANSI_ASCII, 0},
+        {"ASCII without a line-drawing set or colours", "ANSI_X3.4-1968", LINE_SET_NONE, ANSI_ASCII, 1},
+        {"UTF-8 without colours", nullptr, LINE_SET_NONE, ANSI_UTF8, 1},
+    };
+    std::mt19937 rng(77);
+    for (const Case &c : cases) {
+        TerminfoCaps tc = line_set_terminal(c.sw);
+        RenderCharset charset;
+        uint16_t glyphs[256];
+        if (c.charset) {
+            locale_glyphs_build(c.charset, &tc, &charset);
+            ansi_glyphs_of(charset.byte, charset.in_set, glyphs);
+        } else {
+            std::memcpy(glyphs, cp437_to_unicode, sizeof glyphs);
+        }
+        for (int mono : {0, 1}) {
+            Screen s(25, mono);
+            s.caps = {0, 1, 1, 80, 0, 0, c.plain, c.charset ? &charset : nullptr};
+            AnsiScreen term;
+            ansi_init(&term, 25, 80);
+            term.charset = c.model;
+            if (c.sw == LINE_SET_SHIFT)
+                ansi_feed(&term, "\x1b)0"); // what the terminal's set-up sends
+            EXPECT_EQ(random_frames(s, term, rng, glyphs, c.plain), "") << c.what << ", mono " << mono;
+            if (c.plain) {
+                EXPECT_EQ(term.colour_sgrs, 0) << c.what;
+            }
+        }
+    }
+}
+
+TEST(RenderGuard, OutsideUtf8OnlyTheCharsetsCharactersPass)
+{
+    RenderCharset latin1 = {}, ascii = {};
+    latin1.eight_bit = 1;
+    struct Case {
+        const RenderCharset *charset;
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {&latin1, "\x0e" "lqk\x0f\x1b(0q\x1b(B\x1b)0", "\x0e" "lqk\x0f\x1b(0q\x1b(B\x1b)0"},
+        {&latin1, "\xe9\xb7\xa0", "\xe9\xb7\xa0"},
+        {&latin1, "\x85\x9b" "1m", "??1m"}, // C1 controls of 8-bit sets
+        {&latin1, "\x1b)B\x1b(A", "?)B?(A"},
+        {&ascii, "\xe9\xc3\xa9", "???"},
+        {&ascii, "\x0e" "x\x0f\x07", "\x0e" "x\x0f?"},
+        {nullptr, "\x0e" "x\x0f\x1b(0", "?x?" "?(0"}, // in UTF-8 no line-drawing set is switched
+    };
+    for (const auto &c : cases) {
+        std::string s = c.in;
+        render_guard(&s, c.charset);
         EXPECT_EQ(s, c.out) << "input " << testing::PrintToString(std::string(c.in));
     }
 }

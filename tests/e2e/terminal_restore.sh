@@ -163,17 +163,18 @@ if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "SEGV: no program to signal"
 check_given_back SEGV
 ends_by_signal SEGV
 
-# Some terminals answer the DEC cursor report request in the plain form,
-# ESC [ row ; column R, which on row 1 reads the same as Ctrl or Shift with
-# F3: the start-up's probe must not turn into a key. A filter on the pane
-# plays such a terminal.
+# The start-up's probe asks where the cursor stands; the answer comes in the
+# plain form, ESC [ row ; column R, which on row 1 reads the same as Ctrl or
+# Shift with F3, and some terminals answer the DEC form of the request so
+# too: no answer may turn into a key. A filter on the pane plays such a
+# terminal, answering both forms besides tmux's own answer.
 cat >"$WORK/plain_answer.pl" <<'PERL'
 $| = 1;
 binmode STDIN; binmode STDOUT;
 my ($seen, $row) = ('', 1);
 while (sysread(STDIN, my $chunk, 4096)) {
     $seen .= $chunk;
-    while ($seen =~ /\e\[(\d*)(?:;\d+)?H|\e\[\?6n/g) {
+    while ($seen =~ /\e\[(\d*)(?:;\d+)?H|\e\[\??6n/g) {
         if (defined $1) { $row = $1 eq '' ? 1 : $1 } else { print "\e[${row};5R" }
     }
     my $cut = rindex($seen, "\e"); # an unfinished sequence waits for the next read
