@@ -12,7 +12,8 @@
 // Whatever the reader accepts the writer can write back: a binding or an
 // override list that its mends made too long for one record is cut at load.
 // Each mend and refusal is told to reader_note. A load that fails changes
-// nothing; the lists it replaces are freed only once it has succeeded.
+// nothing; the lists it replaces are let go only once it has succeeded, and
+// their bindings are then kept for the next load to fill again.
 //
 // The writer puts a new file in place of the old one by a rename, or, where
 // no rename can serve (several hard links, a directory that takes no new
@@ -329,28 +330,31 @@ static void read_overrides(char *end)
         report_memory_shortage();
 }
 
-// A text of a binding record in a new near or far block, scanned once (a
-// load of tens of thousands of bindings feels every extra pass): the text
-// with its terminators, or, when it does not end before `end`, the bytes up
-// to `end` given the NULs it lacks (the listener told so when `tell` is
-// set). Null when the heap has no room.
-static char *take_record_text(char **at, const char *end, int shape, int far, int tell = 1)
+// A text of a binding record in `old` (a block of the node being filled,
+// or null) or a new near or far block, scanned once (a load of tens of
+// thousands of bindings feels every extra pass): the text with its
+// terminators, or, when it does not end before `end`, the bytes up to `end`
+// given the NULs it lacks (the listener told so when `tell` is set). Null
+// when the heap has no room; `old` is gone either way.
+static char *take_record_text(char *old, char **at, const char *end, int shape, int far,
+                              int tell = 1)
 {
     long measure = text_measure_within(*at, end, shape);
     size_t count = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
     if (measure < 0 && tell)
         note(end, "missing NUL added");
-    char *block = block_of(*at, count, measure >= 0, shape, far);
+    char *block = block_in(old, *at, count, measure >= 0, shape, far);
     if (block)
         *at += count;
     return block;
 }
 
-// A length-prefixed LineList. When no far block can be had the list stays
-// absent (the user is told) and reading goes on behind its bytes, so that
-// they are not taken for the next field. Bytes behind the list's end that
-// its length still covers are not kept: the writer would not write them.
-static char *take_line_list(char **at, const char *end)
+// A length-prefixed LineList, in `old` or a new far block as
+// take_record_text. When no far block can be had the list stays absent
+// (the user is told) and reading goes on behind its bytes, so that they are
+// not taken for the next field. Bytes behind the list's end that its length
+// still covers are not kept: the writer would not write them.
+static char *take_line_list(char *old, char **at, const char *end)
 {
     size_t size = prefixed_size(*at, end);
     char *after = *at + size;
@@ -358,7 +362,7 @@ static char *take_line_list(char **at, const char *end)
     if (runs_past)
         note(*at, "LineList runs past its record");
     char *text = *at + (size < 2 ? size : 2);
-    char *list = take_record_text(&text, after, SHAPE_LINE_LIST, 1, !runs_past);
+    char *list = take_record_text(old, &text, after, SHAPE_LINE_LIST, 1, !runs_past);
     if (!list)
         report_memory_shortage();
     else if (text < after)
@@ -417,10 +421,11 @@ static void drop_binding(LoadState *state, const char *what)
     report_memory_shortage();
 }
 
-// One binding at the tail of the list. Without a node or a block for its
-// label or matchlist the rest of the record cannot be placed: the binding is
-// dropped with a notice. So are bindings past what the 16-bit count holds;
-// the load goes on and the user hears of it once.
+// One binding at the tail of the list, in a node that the load before
+// replaced where one is kept. Without a node or a block for its label or
+// matchlist the rest of the record cannot be placed: the binding is dropped
+// with a notice. So are bindings past what the 16-bit count holds; the load
+// goes on and the user hears of it once.
 static void read_binding(char *end, LoadState *state)
 {
     if (state->bindings == BINDING_COUNT_MAX) {
@@ -428,23 +433,25 @@ static void read_binding(char *end, LoadState *state)
         return;
     }
     char *at = payload;
-    KeyBinding *node = new_binding();
+    KeyBinding *node = reuse_binding();
+    if (!node)
+        node = new_binding();
     if (node) {
         node->flags = (FlagWord)take_number(&at, end, 4);
         node->keystroke = (KeyCode)take_number(&at, end, 2);
-        node->label = take_record_text(&at, end, SHAPE_STRING, 0);
+        node->label = take_record_text(node->label, &at, end, SHAPE_STRING, 0);
         if (node->label)
-            node->matchlist = take_record_text(&at, end, SHAPE_STRING, 0);
+            node->matchlist = take_record_text(node->matchlist, &at, end, SHAPE_STRING, 0);
     }
-    if (!node || !node->matchlist) {
+    if (!node || !node->label || !node->matchlist) {
         if (node)
-            free_binding(node);
+            free_binding(node); // with the old texts of a reused node not filled yet
         note(payload, "binding dropped: no memory");
         report_memory_shortage();
         return;
     }
-    node->command_set = take_line_list(&at, end);
-    node->help_text = take_line_list(&at, end);
+    node->command_set = take_line_list(node->command_set, &at, end);
+    node->help_text = take_line_list(node->help_text, &at, end);
     note_unread(at, end);
     // What the reader adds (NULs, length words, missing number bytes) is a
     // few bytes at most: only a record near the limit needs measuring.
@@ -505,18 +512,18 @@ static void put_snapshot_back(void)
     memcpy(quick_lines, quick_lines_before_load, sizeof quick_lines);
 }
 
-// The load succeeded: the lists it replaced go.
+// The load succeeded: the overrides it replaced go, and the bindings it
+// replaced are kept for the next load to fill (in place of what this one
+// left of the bindings kept before).
 static void drop_snapshot(void)
 {
     load_under_way = 0;
-    Configuration loaded = config;
-    config.overrides = before_load.overrides;
-    config.bindings = before_load.bindings;
-    free_lists();
-    config.overrides = loaded.overrides;
-    config.override_count = loaded.override_count;
-    config.bindings = loaded.bindings;
-    config.binding_count = loaded.binding_count;
+    while (CommandOverride *entry = before_load.overrides) {
+        before_load.overrides = entry->next;
+        free_override(entry);
+    }
+    keep_bindings(before_load.bindings);
+    before_load.bindings = nullptr;
 }
 
 static void note_unknown_type(uint8_t type)
