@@ -421,35 +421,103 @@ static void drop_binding(LoadState *state, const char *what)
     report_memory_shortage();
 }
 
-// One binding at the tail of the list, in a node that the load before
-// replaced where one is kept. Without a node or a block for its label or
-// matchlist the rest of the record cannot be placed: the binding is dropped
-// with a notice. So are bindings past what the 16-bit count holds; the load
-// goes on and the user hears of it once.
-static void read_binding(char *end, LoadState *state)
+// The four texts of a binding record (label, matchlist, command set, help
+// text) and the bytes each takes.
+struct RecordTexts {
+    const char *at[4];
+    size_t size[4];
+};
+
+// A LineList of `length` bytes ends within them when its last byte is the
+// NUL of the empty line and the byte before it (if any) a NUL too.
+static int ends_within(const char *text, size_t length)
 {
-    if (state->bindings == BINDING_COUNT_MAX) {
-        drop_binding(state, "binding dropped: more than 32,767");
-        return;
+    return length >= 1 && text[length - 1] == 0 && (length == 1 || text[length - 2] == 0);
+}
+
+// A length-prefixed LineList at *at that ends within its length, which
+// lies within the payload; *at moves past it.
+static inline int closed_line_list(const char **at, const char *end, const char **text, size_t *size)
+{
+    if (end - *at < 2)
+        return 0;
+    *size = get_u16(*at);
+    *text = *at + 2;
+    if (*size > (size_t)(end - *text) || !ends_within(*text, *size))
+        return 0;
+    *at = *text + *size;
+    return 1;
+}
+
+// 1 when the record is laid out as the writer lays one out, with `texts`
+// set: two strings with their NULs, then two LineLists whose lengths hold
+// them exactly up to the end of the payload, each closed by its empty line.
+// Such a record needs no mending, and the lengths stand for the measures:
+// nothing is scanned but the two strings. A LineList with an empty line
+// before its end is read so too: the bytes behind that line are in its
+// block but in no line, and the writer does not write them.
+static int laid_out_as_written(const char *end, RecordTexts *texts)
+{
+    if (end - payload < 6)
+        return 0;
+    const char *at = payload + 6;
+    for (int i = 0; i < 2; i++) {
+        const char *nul = at < end ? (const char *)memchr(at, 0, (size_t)(end - at)) : nullptr;
+        if (!nul)
+            return 0;
+        texts->at[i] = at;
+        texts->size[i] = (size_t)(nul + 1 - at);
+        at = nul + 1;
     }
-    char *at = payload;
-    KeyBinding *node = reuse_binding();
-    if (!node)
-        node = new_binding();
-    if (node) {
-        node->flags = (FlagWord)take_number(&at, end, 4);
-        node->keystroke = (KeyCode)take_number(&at, end, 2);
-        node->label = take_record_text(node->label, &at, end, SHAPE_STRING, 0);
-        if (node->label)
-            node->matchlist = take_record_text(node->matchlist, &at, end, SHAPE_STRING, 0);
+    return closed_line_list(&at, end, &texts->at[2], &texts->size[2]) &&
+           closed_line_list(&at, end, &texts->at[3], &texts->size[3]) && at == end;
+}
+
+// Text `i` of `texts` in `old` where it fits, as block_in; the plain case
+// inline, since a load comes here four times per binding.
+static inline char *refill(char *old, const RecordTexts *texts, int i, int shape, int far)
+{
+    if (heap_block_fits(old, texts->size[i])) {
+        memcpy(old, texts->at[i], texts->size[i]);
+        return old;
     }
-    if (!node || !node->label || !node->matchlist) {
-        if (node)
-            free_binding(node); // with the old texts of a reused node not filled yet
-        note(payload, "binding dropped: no memory");
+    return block_in(old, texts->at[i], texts->size[i], 1, shape, far);
+}
+
+// Fills `node` from a record laid out as written; 0 when the label or the
+// matchlist found no block (the node is then the caller's to free).
+static int fill_binding(KeyBinding *node, const RecordTexts *texts)
+{
+    node->flags = (FlagWord)get_u32(payload);
+    node->keystroke = (KeyCode)get_u16(payload + 4);
+    node->label = refill(node->label, texts, 0, SHAPE_STRING, 0);
+    if (!node->label)
+        return 0;
+    node->matchlist = refill(node->matchlist, texts, 1, SHAPE_STRING, 0);
+    if (!node->matchlist)
+        return 0;
+    node->command_set = refill(node->command_set, texts, 2, SHAPE_LINE_LIST, 1);
+    if (!node->command_set)
         report_memory_shortage();
-        return;
-    }
+    node->help_text = refill(node->help_text, texts, 3, SHAPE_LINE_LIST, 1);
+    if (!node->help_text)
+        report_memory_shortage();
+    return 1;
+}
+
+// Fills `node` from any record, mending what it must and telling the
+// listener; 0 as fill_binding.
+static int mend_binding(KeyBinding *node, char *end)
+{
+    char *at = payload;
+    node->flags = (FlagWord)take_number(&at, end, 4);
+    node->keystroke = (KeyCode)take_number(&at, end, 2);
+    node->label = take_record_text(node->label, &at, end, SHAPE_STRING, 0);
+    if (!node->label)
+        return 0;
+    node->matchlist = take_record_text(node->matchlist, &at, end, SHAPE_STRING, 0);
+    if (!node->matchlist)
+        return 0;
     node->command_set = take_line_list(node->command_set, &at, end);
     node->help_text = take_line_list(node->help_text, &at, end);
     note_unread(at, end);
@@ -457,6 +525,35 @@ static void read_binding(char *end, LoadState *state)
     // few bytes at most: only a record near the limit needs measuring.
     if (end - payload > RECORD_PAYLOAD_MAX - 32)
         fit_binding(node, end);
+    return 1;
+}
+
+// One binding at the tail of the list, in a node that the load before
+// replaced where one is kept. Without a node or a block for its label or
+// matchlist the rest of the record cannot be placed: the binding is dropped
+// with a notice. So are bindings past what the 16-bit count holds; the load
+// goes on and the user hears of it once. A listener hears of every mend, so
+// it has every record read the mending way.
+static void read_binding(char *end, LoadState *state)
+{
+    if (state->bindings == BINDING_COUNT_MAX) {
+        drop_binding(state, "binding dropped: more than 32,767");
+        return;
+    }
+    KeyBinding *node = reuse_binding();
+    if (!node)
+        node = new_binding();
+    RecordTexts texts;
+    int filled = node && (!reader_note && laid_out_as_written(end, &texts)
+                              ? fill_binding(node, &texts)
+                              : mend_binding(node, end));
+    if (!filled) {
+        if (node)
+            free_binding(node); // with the old texts of a reused node not filled yet
+        note(payload, "binding dropped: no memory");
+        report_memory_shortage();
+        return;
+    }
     append_binding(&state->binding_tail, node);
     state->bindings++;
 }

@@ -744,6 +744,48 @@ TEST_F(ConfigFile, HostileRecordsAreHeldToTheirBounds)
     EXPECT_EQ(slurp("TWICE.CFG"), slurp("ONCE.CFG"));
 }
 
+// A record laid out as the writer lays one out is read from its length
+// words alone, and only while nobody listens for mends; whichever way a
+// record is read, the configuration is the same.
+TEST_F(ConfigFile, ARecordReadsTheSameWithOrWithoutAListener)
+{
+    const std::string keys = std::string("\1\0\0\0\x0D\0", 6);
+    const std::string l_m = std::string("L\0*.M\0", 6);
+    struct Case {
+        const char *what;
+        std::string lists; // the two length-prefixed LineLists and what follows
+        const char *commands, *help;
+    };
+    const Case cases[] = {
+        {"as written", std::string("\5\0ab\0\0\0\3\0h\0\0", 12), "ab", "h"},
+        {"empty lists", std::string("\1\0\0\1\0\0", 6), "", ""},
+        {"an empty line before the end",
+         std::string("\6\0a\0\0z\0\0\3\0h\0\0", 13), "a", "h"},
+        {"bytes behind the help text", std::string("\2\0\0\0\3\0h\0\0zz", 12), "", "h"},
+        {"help text without its empty line", std::string("\1\0\0\2\0h\0", 7), "", "h"},
+        {"length past the record", std::string("\1\0\0\x09\0h\0\0", 8), "", "h"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spill("ONE.CFG", header + rec(0x8A, keys + l_m + c.lists) + end_record);
+        std::string saved[2];
+        for (int listening : {0, 1}) {
+            reader_note = listening ? record_note : nullptr;
+            ASSERT_EQ(load_config("ONE"), 1);
+            reader_note = nullptr;
+            ASSERT_EQ(config.binding_count, 1);
+            EXPECT_STREQ(config.bindings->label, "L");
+            EXPECT_STREQ(config.bindings->matchlist, "*.M");
+            EXPECT_EQ(fixture::joined(config.bindings->command_set), c.commands);
+            EXPECT_EQ(fixture::joined(config.bindings->help_text), c.help);
+            ASSERT_EQ(save_config("SAVED.CFG"), 1);
+            saved[listening] = slurp("SAVED.CFG");
+        }
+        EXPECT_EQ(saved[0], saved[1]);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(ConfigFile, PayloadLongerThanTheBufferIsAReadError)
 {
     spill("HUGE.CFG", header + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')) + end_record);
