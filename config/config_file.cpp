@@ -808,6 +808,20 @@ static void put_measured(char **at, const char *text, size_t measure)
     *at += measure;
 }
 
+// The texts of `next`, the binding after the one being written, and the
+// node after it are fetched while that one is written: the measures would
+// otherwise wait for memory at every text of a long list.
+static void fetch_ahead(const KeyBinding *next)
+{
+    if (!next)
+        return;
+    heap_fetch(next->next);
+    heap_fetch(next->label);
+    heap_fetch(next->matchlist);
+    heap_fetch(next->command_set);
+    heap_fetch(next->help_text);
+}
+
 // Each text is measured once: the measures decide whether the record fits
 // and how many bytes are copied.
 static int write_binding(const KeyBinding *binding)
@@ -847,9 +861,11 @@ static int write_records(void)
         !write_block(REC_COLOR_TABLES, config.color_tables, sizeof config.color_tables) ||
         !write_overrides() || !write_block(REC_QUICK_LINES, quick_lines, sizeof quick_lines))
         return 0;
-    for (const KeyBinding *binding = config.bindings; binding; binding = binding->next)
+    for (const KeyBinding *binding = config.bindings; binding; binding = binding->next) {
+        fetch_ahead(binding->next);
         if (!write_binding(binding))
             return 0;
+    }
     return write_string(REC_BANNER, config.banner, sizeof config.banner) &&
            write_record(REC_END, record_space(0), 0);
 }
