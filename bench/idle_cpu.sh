@@ -147,3 +147,5 @@ clock_after=$(clock_shown)
 echo "clock: $clock_before then $clock_after $(
     [ "$clock_before" != "$clock_after" ] && echo "(running)" || echo "(STOPPED)")"
 t send-keys -t idle:main Escape
+echo "left out: start-up and the first second after it; tmux's own work on the panes; the"
+echo "  anchor does no key decoding and draws no frame, it only writes the time"
