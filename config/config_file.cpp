@@ -703,26 +703,39 @@ int load_config(const char *name)
 
 // ---- writing ----
 
-// A record is built where the file layer would copy it to: in the room
-// behind what its write-behind buffer holds, or, where it gives none, in
-// the record buffer. The payload area for a record of at most
-// `payload_max` bytes.
-static char *record_space(size_t payload_max)
+// The room the file layer gave behind what its write-behind buffer holds:
+// records are built there one after another, each committed as its own
+// write, and the layer is asked again only when the next one does not fit.
+// Null when there is none (a new save starts without).
+static char *room_at;  // where the next record goes
+static char *room_end; // the end of the room
+
+// A record is built where the file layer would copy it to: in that room,
+// or, where the layer gives none, in the record buffer. The payload area
+// for a record of at most `payload_max` bytes.
+static inline char *record_space(size_t payload_max)
 {
-    void *room = dos_write_space(config_handle, (uint16_t)(RECORD_HEADER_SIZE + payload_max));
-    return (room ? (char *)room : record_buffer) + RECORD_HEADER_SIZE;
+    size_t need = RECORD_HEADER_SIZE + payload_max;
+    if (!room_at || (size_t)(room_end - room_at) < need) {
+        size_t room = 0;
+        room_at = (char *)dos_write_space(config_handle, (uint16_t)need, &room);
+        room_end = room_at + room;
+    }
+    return (room_at ? room_at : record_buffer) + RECORD_HEADER_SIZE;
 }
 
 // Writes the record whose payload of `length` bytes was built at `at`.
-static int write_record(uint8_t type, char *at, size_t length)
+static inline int write_record(uint8_t type, char *at, size_t length)
 {
     char *record = at - RECORD_HEADER_SIZE;
     record[0] = (char)type;
     put_u16(record + 1, (unsigned)length);
     uint16_t size = (uint16_t)(RECORD_HEADER_SIZE + length);
-    int written = record == record_buffer ? dos_write(config_handle, record, size)
-                                          : dos_write_commit(config_handle, size);
-    return written == size;
+    if (record == record_buffer)
+        return dos_write(config_handle, record, size) == size;
+    int written = dos_write_commit(config_handle, size) == size;
+    room_at = written ? room_at + size : nullptr;
+    return written;
 }
 
 // A fixed-width string field, which is written with its NUL even should the
@@ -851,6 +864,7 @@ static int write_binding(const KeyBinding *binding)
 
 static int write_records(void)
 {
+    room_at = nullptr;
     if (!write_header() ||
         !write_string(REC_STARTUP_ARGS, config.startup_args, sizeof config.startup_args) ||
         !write_default_command() ||
