@@ -821,13 +821,16 @@ static void put_measured(char **at, const char *text, size_t measure)
     *at += measure;
 }
 
-// The texts of `next`, the binding after the one being written, and the
-// node after it are fetched while that one is written: the measures would
-// otherwise wait for memory at every text of a long list.
-static void fetch_ahead(const KeyBinding *next)
+// The texts of `next`, the binding after `binding` which is being written,
+// the node after it, and what lies further along are fetched while that one
+// is written: the measures would otherwise wait for memory at every text of
+// a long list.
+[[gnu::always_inline]] static inline void fetch_ahead(const KeyBinding *binding,
+                                                     const KeyBinding *next)
 {
     if (!next)
         return;
+    heap_fetch_along(binding, next);
     heap_fetch(next->next);
     heap_fetch(next->label);
     heap_fetch(next->matchlist);
@@ -876,7 +879,7 @@ static int write_records(void)
         !write_overrides() || !write_block(REC_QUICK_LINES, quick_lines, sizeof quick_lines))
         return 0;
     for (const KeyBinding *binding = config.bindings; binding; binding = binding->next) {
-        fetch_ahead(binding->next);
+        fetch_ahead(binding, binding->next);
         if (!write_binding(binding))
             return 0;
     }

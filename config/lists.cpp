@@ -80,9 +80,10 @@ KeyBinding *reuse_binding(void)
     if (node) {
         kept = node->next;
         // Fetched ahead while this one is filled: the next node's texts (the
-        // node itself came in while the one before was filled) and the node
-        // after it.
+        // node itself came in while the one before was filled), the node
+        // after it, and what lies further along.
         if (kept) {
+            heap_fetch_along(node, kept);
             heap_fetch(kept->next);
             heap_fetch(kept->label);
             heap_fetch(kept->matchlist);

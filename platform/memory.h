@@ -49,9 +49,33 @@ inline int heap_block_fits(const void *block, size_t size)
 // filled: a walk of a long list fetches the next node's texts ahead, so
 // that memory is not waited for at every one. Inline, since such a walk
 // asks several times per node; a prefetch of null does nothing.
-inline void heap_fetch(const void *block)
+//
+// The hints, and any function of the caller's that does nothing but call
+// them, must be inlined by force: the compiler takes a function that only
+// prefetches for one without effect and drops the call before inlining it.
+[[gnu::always_inline]] inline void heap_fetch(const void *block)
 {
     __builtin_prefetch(block, 1);
+}
+
+// A hint for a walk from `block` to `next` along a long list: blocks taken
+// one after another are cut one behind the other from the heap's chunks,
+// so the nodes of a list that a load made, with their texts, mostly lie in
+// memory in list order. The 256 bytes that lie eight steps further along
+// the same stride (a key binding's node and texts take about that) are
+// fetched now, so that the walk finds them there instead of waiting for
+// memory at every node. A guess that costs nothing when it is wrong: a
+// prefetch of any address does nothing else.
+[[gnu::always_inline]] inline void heap_fetch_along(const void *block, const void *next)
+{
+    uintptr_t from = (uintptr_t)block, to = (uintptr_t)next;
+    if (to <= from || to - from > 1024)
+        return;
+    uintptr_t ahead = to + 8 * (to - from);
+    heap_fetch((const void *)ahead);
+    heap_fetch((const void *)(ahead + 64));
+    heap_fetch((const void *)(ahead + 128));
+    heap_fetch((const void *)(ahead + 192));
 }
 
 // A hint that `block` (null allowed) is about to be freed: its header is
