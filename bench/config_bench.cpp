@@ -21,8 +21,11 @@
 // figures are medians of many rounds of processor time (user and system)
 // and of wall time; the goal is ours within 3x of the plain round with
 // fsync at 30,000 bindings. The rows without fsync carry no goal: they show
-// what syncing hides. Beside them, the peak memory of a fresh process that
-// loads the 30,000 bindings and saves them.
+// what syncing hides. A reload of the same file finds a block of the right
+// size for every text in the list it replaces; one more figure loads by
+// turns two files whose texts differ in size, where none does. Beside them,
+// the peak memory of a fresh process that loads the 30,000 bindings and
+// saves them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -301,6 +304,72 @@ void safe_round(const std::string &file, const std::string &backup, LeanLoads &l
     }
 }
 
+// ---- texts that change size ----
+
+// Each text of every binding lengthened by eight bytes (the first line of a
+// LineList), so that no text of the one list fits the size class of the
+// block that held the same text of the other.
+void lengthen_texts(void)
+{
+    for (KeyBinding *b = config.bindings; b; b = b->next) {
+        char *texts[4] = {b->label, b->matchlist, b->command_set, b->help_text};
+        int far[4] = {0, 0, 1, 1};
+        char *longer[4];
+        for (int i = 0; i < 4; i++) {
+            size_t measure = text_measure(texts[i], i < 2 ? SHAPE_STRING : SHAPE_LINE_LIST);
+            size_t first = texts[i] ? std::strlen(texts[i]) : 0;
+            std::string bytes(texts[i] ? texts[i] : "", first);
+            bytes += "+8 bytes";
+            if (texts[i] && measure > first + 1)
+                bytes.append(texts[i] + first, measure - first); // its NUL and the lines behind
+            else
+                bytes.append(i < 2 ? 1 : 2, '\0');
+            longer[i] = block_of(bytes.data(), bytes.size(), 1, i < 2 ? SHAPE_STRING : SHAPE_LINE_LIST,
+                                 far[i]);
+        }
+        free_binding_fields(b);
+        b->label = longer[0];
+        b->matchlist = longer[1];
+        b->command_set = longer[2];
+        b->help_text = longer[3];
+    }
+}
+
+// Load + save and the plain round, medians of `rounds`, loading the file
+// and a copy with every text lengthened by turns: each load finds no block
+// of the size its texts need in the list it replaces, and frees and takes
+// every text's block anew.
+void report_changing_texts(const std::string &file, const std::string &other,
+                           const std::string &plain, int rounds)
+{
+    check(load_config(file.c_str()) == 1);
+    lengthen_texts();
+    check(save_config(other.c_str()) == 1);
+    std::vector<double> cpu, plain_cpu;
+    std::vector<char> bytes;
+    for (int round = -2; round < rounds; round++) {
+        const std::string &name = round % 2 ? other : file;
+        unlink((name.substr(0, name.size() - 4) + ".BAK").c_str());
+        unlink(plain.c_str());
+        Times t = measure([&] {
+            check(load_config(name.c_str()) == 1);
+            check(save_config(name.c_str()) == 1);
+        });
+        Times p = measure([&] { plain_round(name, plain, bytes, 1); });
+        if (round >= 0) {
+            cpu.push_back(t.cpu);
+            plain_cpu.push_back(p.cpu);
+        }
+    }
+    unlink((other.substr(0, other.size() - 4) + ".BAK").c_str());
+    unlink(other.c_str());
+    std::printf("the same at 30,000 bindings with fsync, but loading by turns the file and a copy "
+                "whose texts are\n  all 8 bytes longer, so that no block of the list a load "
+                "replaces fits: %.2f ms, %.2fx the plain\n  round (no goal: how the reload the "
+                "goal is measured on would fare with other texts)\n",
+                median(cpu) * 1e3, median(cpu) / median(plain_cpu));
+}
+
 // ---- peak memory ----
 
 // This process's peak resident memory in kB (the high-water mark of its own
@@ -337,7 +406,7 @@ int peak_child(const char *path, int again)
     return failures ? 1 : 0;
 }
 
-// Peak resident memory in MB of this program run as a peak child.
+// Peak resident memory in MiB of this program run as a peak child.
 double peak_of(const std::string &exe, const std::string &path, int again)
 {
     std::string command = "'" + exe + "' --peak '" + path + "' " + std::to_string(again);
@@ -356,7 +425,9 @@ std::string own_path(const char *argv0)
     return n > 0 ? std::string(path, (size_t)n) : std::string(argv0);
 }
 
-constexpr double PEAK_GOAL_MB = 8.5; // the peak before loads refilled their blocks
+// The peak before loads refilled the blocks of the list they replace was
+// 8.43 MiB (8,632 kB) here.
+constexpr double PEAK_GOAL_MIB = 8.5;
 
 void report_peak(const std::string &exe, const std::string &file)
 {
@@ -367,11 +438,11 @@ void report_peak(const std::string &exe, const std::string &file)
     double again = peak_of(exe, file, 1);
     unlink((stem + ".BAK").c_str());
     std::printf("peak memory of a fresh process (its own high-water mark, VmHWM):\n"
-                "  start, load 30,000 bindings, save: %.1f MB (goal: at most %.1f MB: %s)\n"
-                "  the same, then load and save again: %.1f MB (the list held stays whole until "
+                "  start, load 30,000 bindings, save: %.2f MiB (goal: at most %.1f MiB: %s)\n"
+                "  the same, then load and save again: %.2f MiB (the list held stays whole until "
                 "the new one is read)\n"
-                "  start and end only: %.1f MB\n",
-                once, PEAK_GOAL_MB, once <= PEAK_GOAL_MB ? "met" : "MISSED", again, empty);
+                "  start and end only: %.2f MiB\n",
+                once, PEAK_GOAL_MIB, once <= PEAK_GOAL_MIB ? "met" : "MISSED", again, empty);
 }
 
 } // namespace
@@ -464,6 +535,7 @@ int main(int argc, char **argv)
         }
     }
     dos_sync_enabled = 1;
+    report_changing_texts(ours, stem + "-OTHER.CFG", plain, rounds);
     free_lists();
     report_peak(exe, ours);
     for (const std::string &path : {ours, backup, plain, lean, safe, safe_backup})
