@@ -889,11 +889,15 @@ static int write_records(void)
 
 int write_config_records(int handle)
 {
+    // Whatever handle and room a save under way had are its own again after.
     int saved = config_handle;
+    char *saved_room_at = room_at, *saved_room_end = room_end;
     config_handle = handle;
     // Flushed here: the caller may sync or close the handle by other means.
     int written = write_records() && dos_flush(handle) == 0;
     config_handle = saved;
+    room_at = saved_room_at;
+    room_end = saved_room_end;
     return written;
 }
 
