@@ -3,11 +3,15 @@
 // 10,000 and 30,000 bindings on the headless machine. A pass walks the list
 // a few times, so its cost per binding should stay flat while the list
 // fits the processor's caches. Beside it, one bare walk of the list per
-// binding: where that grows too, the list has outgrown the caches and each
-// node is a trip to memory, which no change to the editor removes.
+// binding, measured in the same run: where that grows too, the list has
+// outgrown the caches and each node is a trip to memory, which no change to
+// the editor removes. The goal: from 10,000 to 30,000 bindings the pass's
+// cost per binding grows no more than the bare walk's. Medians of many
+// passes and walks, as the machine may be shared.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "bindings/binding_list.h"
 #include "config/config.h"
@@ -69,6 +73,14 @@ double cpu_seconds(void)
     return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+constexpr int RUNS = 21; // passes and walks per list size
+
 } // namespace
 
 int main()
@@ -82,34 +94,44 @@ int main()
     setup_screen();
     status_hold_count = 0;
     const int sizes[] = {1000, 10000, 30000};
-    double cost[3];
-    std::printf("processor time (user + system), best of 7 passes\n");
+    double pass_cost[3], walk_cost[3];
+    std::printf("processor time (user + system), median of %d passes and of %d walks\n", RUNS, RUNS);
     std::printf("%9s %10s %12s %12s\n", "bindings", "pass ms", "pass us/bnd", "walk ns/bnd");
     for (int i = 0; i < 3; i++) {
         build_list(sizes[i]);
-        double best = 1e9;
-        for (int run = 0; run < 7; run++) {
+        std::vector<double> passes, walks;
+        for (int run = 0; run < RUNS; run++) {
             headless_push_keys("<End><Enter>E<Esc><Esc>");
             double start = cpu_seconds();
             edit_binding_list(12, 15);
-            best = std::min(best, cpu_seconds() - start);
+            passes.push_back(cpu_seconds() - start);
         }
         if (config.binding_count != sizes[i] || headless_script_left())
             failures++;
-        cost[i] = best / sizes[i] * 1e6;
-        double walk = 1e9;
         volatile long sink = 0;
-        for (int run = 0; run < 7; run++) {
+        for (int run = 0; run < RUNS; run++) {
             double start = cpu_seconds();
             sink = sink + walk_list();
-            walk = std::min(walk, cpu_seconds() - start);
+            walks.push_back(cpu_seconds() - start);
         }
-        std::printf("%9d %10.3f %12.4f %12.1f\n", sizes[i], best * 1e3, cost[i],
-                    walk / sizes[i] * 1e9);
+        pass_cost[i] = median(passes) / sizes[i];
+        walk_cost[i] = median(walks) / sizes[i];
+        std::printf("%9d %10.3f %12.4f %12.1f\n", sizes[i], median(passes) * 1e3,
+                    pass_cost[i] * 1e6, walk_cost[i] * 1e9);
     }
     free_lists();
-    double spread = *std::max_element(cost, cost + 3) / *std::min_element(cost, cost + 3);
-    std::printf("cost per binding, largest over smallest: %.2fx\n", spread);
+    // From 10,000: at 1,000 the drawing that every pass makes weighs on
+    // each binding ten times as much, and would flatter the growth.
+    double pass_growth = pass_cost[2] / pass_cost[1], walk_growth = walk_cost[2] / walk_cost[1];
+    std::printf("cost per binding from 10,000 to 30,000 bindings: the pass %.2fx, the bare walk "
+                "%.2fx\ngoal: the pass grows no more than the bare walk: %s (%.2f of the walk's "
+                "growth)\n",
+                pass_growth, walk_growth, pass_growth <= walk_growth ? "met" : "MISSED",
+                pass_growth / walk_growth);
+    std::printf("left out: building the lists; the screen is the headless machine's video memory, "
+                "so no terminal\n  output is written or timed; the drawing that every pass "
+                "makes weighs most at 1,000 bindings,\n  which is why the goal starts from "
+                "10,000\n");
     if (failures)
         std::printf("%ld failures during the bench\n", failures);
     return failures ? 1 : 0;

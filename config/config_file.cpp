@@ -12,7 +12,8 @@
 // Whatever the reader accepts the writer can write back: a binding or an
 // override list that its mends made too long for one record is cut at load.
 // Each mend and refusal is told to reader_note. A load that fails changes
-// nothing; the lists it replaces are freed only once it has succeeded.
+// nothing; the lists it replaces are let go only once it has succeeded, and
+// their bindings are then kept for the next load to fill again.
 //
 // The writer puts a new file in place of the old one by a rename, or, where
 // no rename can serve (several hard links, a directory that takes no new
@@ -329,28 +330,31 @@ static void read_overrides(char *end)
         report_memory_shortage();
 }
 
-// A text of a binding record in a new near or far block, scanned once (a
-// load of tens of thousands of bindings feels every extra pass): the text
-// with its terminators, or, when it does not end before `end`, the bytes up
-// to `end` given the NULs it lacks (the listener told so when `tell` is
-// set). Null when the heap has no room.
-static char *take_record_text(char **at, const char *end, int shape, int far, int tell = 1)
+// A text of a binding record in `old` (a block of the node being filled,
+// or null) or a new near or far block, scanned once (a load of tens of
+// thousands of bindings feels every extra pass): the text with its
+// terminators, or, when it does not end before `end`, the bytes up to `end`
+// given the NULs it lacks (the listener told so when `tell` is set). Null
+// when the heap has no room; `old` is gone either way.
+static char *take_record_text(char *old, char **at, const char *end, int shape, int far,
+                              int tell = 1)
 {
     long measure = text_measure_within(*at, end, shape);
     size_t count = measure < 0 ? (size_t)(end - *at) : (size_t)measure;
     if (measure < 0 && tell)
         note(end, "missing NUL added");
-    char *block = block_of(*at, count, measure >= 0, shape, far);
+    char *block = block_in(old, *at, count, measure >= 0, shape, far);
     if (block)
         *at += count;
     return block;
 }
 
-// A length-prefixed LineList. When no far block can be had the list stays
-// absent (the user is told) and reading goes on behind its bytes, so that
-// they are not taken for the next field. Bytes behind the list's end that
-// its length still covers are not kept: the writer would not write them.
-static char *take_line_list(char **at, const char *end)
+// A length-prefixed LineList, in `old` or a new far block as
+// take_record_text. When no far block can be had the list stays absent
+// (the user is told) and reading goes on behind its bytes, so that they are
+// not taken for the next field. Bytes behind the list's end that its length
+// still covers are not kept: the writer would not write them.
+static char *take_line_list(char *old, char **at, const char *end)
 {
     size_t size = prefixed_size(*at, end);
     char *after = *at + size;
@@ -358,7 +362,7 @@ static char *take_line_list(char **at, const char *end)
     if (runs_past)
         note(*at, "LineList runs past its record");
     char *text = *at + (size < 2 ? size : 2);
-    char *list = take_record_text(&text, after, SHAPE_LINE_LIST, 1, !runs_past);
+    char *list = take_record_text(old, &text, after, SHAPE_LINE_LIST, 1, !runs_past);
     if (!list)
         report_memory_shortage();
     else if (text < after)
@@ -417,39 +421,139 @@ static void drop_binding(LoadState *state, const char *what)
     report_memory_shortage();
 }
 
-// One binding at the tail of the list. Without a node or a block for its
-// label or matchlist the rest of the record cannot be placed: the binding is
-// dropped with a notice. So are bindings past what the 16-bit count holds;
-// the load goes on and the user hears of it once.
+// The four texts of a binding record (label, matchlist, command set, help
+// text) and the bytes each takes.
+struct RecordTexts {
+    const char *at[4];
+    size_t size[4];
+};
+
+// A LineList of `length` bytes ends within them when its last byte is the
+// NUL of the empty line and the byte before it (if any) a NUL too.
+static int ends_within(const char *text, size_t length)
+{
+    return length >= 1 && text[length - 1] == 0 && (length == 1 || text[length - 2] == 0);
+}
+
+// A length-prefixed LineList at *at that ends within its length, which
+// lies within the payload; *at moves past it.
+static inline int closed_line_list(const char **at, const char *end, const char **text, size_t *size)
+{
+    if (end - *at < 2)
+        return 0;
+    *size = get_u16(*at);
+    *text = *at + 2;
+    if (*size > (size_t)(end - *text) || !ends_within(*text, *size))
+        return 0;
+    *at = *text + *size;
+    return 1;
+}
+
+// 1 when the record is laid out as the writer lays one out, with `texts`
+// set: two strings with their NULs, then two LineLists whose lengths hold
+// them exactly up to the end of the payload, each closed by its empty line.
+// Such a record needs no mending, and the lengths stand for the measures:
+// nothing is scanned but the two strings. A LineList with an empty line
+// before its end is read so too: the bytes behind that line are in its
+// block but in no line, and the writer does not write them.
+static int laid_out_as_written(const char *end, RecordTexts *texts)
+{
+    if (end - payload < 6)
+        return 0;
+    const char *at = payload + 6;
+    for (int i = 0; i < 2; i++) {
+        const char *nul = at < end ? (const char *)memchr(at, 0, (size_t)(end - at)) : nullptr;
+        if (!nul)
+            return 0;
+        texts->at[i] = at;
+        texts->size[i] = (size_t)(nul + 1 - at);
+        at = nul + 1;
+    }
+    return closed_line_list(&at, end, &texts->at[2], &texts->size[2]) &&
+           closed_line_list(&at, end, &texts->at[3], &texts->size[3]) && at == end;
+}
+
+// Text `i` of `texts` in `old` where it fits, as block_in; the plain case
+// inline, since a load comes here four times per binding.
+static inline char *refill(char *old, const RecordTexts *texts, int i, int shape, int far)
+{
+    if (heap_block_fits(old, texts->size[i])) {
+        memcpy(old, texts->at[i], texts->size[i]);
+        return old;
+    }
+    return block_in(old, texts->at[i], texts->size[i], 1, shape, far);
+}
+
+// Fills `node` from a record laid out as written; 0 when the label or the
+// matchlist found no block (the node is then the caller's to free).
+static int fill_binding(KeyBinding *node, const RecordTexts *texts)
+{
+    node->flags = (FlagWord)get_u32(payload);
+    node->keystroke = (KeyCode)get_u16(payload + 4);
+    node->label = refill(node->label, texts, 0, SHAPE_STRING, 0);
+    if (!node->label)
+        return 0;
+    node->matchlist = refill(node->matchlist, texts, 1, SHAPE_STRING, 0);
+    if (!node->matchlist)
+        return 0;
+    node->command_set = refill(node->command_set, texts, 2, SHAPE_LINE_LIST, 1);
+    if (!node->command_set)
+        report_memory_shortage();
+    node->help_text = refill(node->help_text, texts, 3, SHAPE_LINE_LIST, 1);
+    if (!node->help_text)
+        report_memory_shortage();
+    return 1;
+}
+
+// Fills `node` from any record, mending what it must and telling the
+// listener; 0 as fill_binding.
+static int mend_binding(KeyBinding *node, char *end)
+{
+    char *at = payload;
+    node->flags = (FlagWord)take_number(&at, end, 4);
+    node->keystroke = (KeyCode)take_number(&at, end, 2);
+    node->label = take_record_text(node->label, &at, end, SHAPE_STRING, 0);
+    if (!node->label)
+        return 0;
+    node->matchlist = take_record_text(node->matchlist, &at, end, SHAPE_STRING, 0);
+    if (!node->matchlist)
+        return 0;
+    node->command_set = take_line_list(node->command_set, &at, end);
+    node->help_text = take_line_list(node->help_text, &at, end);
+    note_unread(at, end);
+    // What the reader adds (NULs, length words, missing number bytes) is a
+    // few bytes at most: only a record near the limit needs measuring.
+    if (end - payload > RECORD_PAYLOAD_MAX - 32)
+        fit_binding(node, end);
+    return 1;
+}
+
+// One binding at the tail of the list, in a node that the load before
+// replaced where one is kept. Without a node or a block for its label or
+// matchlist the rest of the record cannot be placed: the binding is dropped
+// with a notice. So are bindings past what the 16-bit count holds; the load
+// goes on and the user hears of it once. A listener hears of every mend, so
+// it has every record read the mending way.
 static void read_binding(char *end, LoadState *state)
 {
     if (state->bindings == BINDING_COUNT_MAX) {
         drop_binding(state, "binding dropped: more than 32,767");
         return;
     }
-    char *at = payload;
-    KeyBinding *node = new_binding();
-    if (node) {
-        node->flags = (FlagWord)take_number(&at, end, 4);
-        node->keystroke = (KeyCode)take_number(&at, end, 2);
-        node->label = take_record_text(&at, end, SHAPE_STRING, 0);
-        if (node->label)
-            node->matchlist = take_record_text(&at, end, SHAPE_STRING, 0);
-    }
-    if (!node || !node->matchlist) {
+    KeyBinding *node = reuse_binding();
+    if (!node)
+        node = new_binding();
+    RecordTexts texts;
+    int filled = node && (!reader_note && laid_out_as_written(end, &texts)
+                              ? fill_binding(node, &texts)
+                              : mend_binding(node, end));
+    if (!filled) {
         if (node)
-            free_binding(node);
+            free_binding(node); // with the old texts of a reused node not filled yet
         note(payload, "binding dropped: no memory");
         report_memory_shortage();
         return;
     }
-    node->command_set = take_line_list(&at, end);
-    node->help_text = take_line_list(&at, end);
-    note_unread(at, end);
-    // What the reader adds (NULs, length words, missing number bytes) is a
-    // few bytes at most: only a record near the limit needs measuring.
-    if (end - payload > RECORD_PAYLOAD_MAX - 32)
-        fit_binding(node, end);
     append_binding(&state->binding_tail, node);
     state->bindings++;
 }
@@ -505,18 +609,18 @@ static void put_snapshot_back(void)
     memcpy(quick_lines, quick_lines_before_load, sizeof quick_lines);
 }
 
-// The load succeeded: the lists it replaced go.
+// The load succeeded: the overrides it replaced go, and the bindings it
+// replaced are kept for the next load to fill (in place of what this one
+// left of the bindings kept before).
 static void drop_snapshot(void)
 {
     load_under_way = 0;
-    Configuration loaded = config;
-    config.overrides = before_load.overrides;
-    config.bindings = before_load.bindings;
-    free_lists();
-    config.overrides = loaded.overrides;
-    config.override_count = loaded.override_count;
-    config.bindings = loaded.bindings;
-    config.binding_count = loaded.binding_count;
+    while (CommandOverride *entry = before_load.overrides) {
+        before_load.overrides = entry->next;
+        free_override(entry);
+    }
+    keep_bindings(before_load.bindings);
+    before_load.bindings = nullptr;
 }
 
 static void note_unknown_type(uint8_t type)
@@ -599,26 +703,39 @@ int load_config(const char *name)
 
 // ---- writing ----
 
-// A record is built where the file layer would copy it to: in the room
-// behind what its write-behind buffer holds, or, where it gives none, in
-// the record buffer. The payload area for a record of at most
-// `payload_max` bytes.
-static char *record_space(size_t payload_max)
+// The room the file layer gave behind what its write-behind buffer holds:
+// records are built there one after another, each committed as its own
+// write, and the layer is asked again only when the next one does not fit.
+// Null when there is none (a new save starts without).
+static char *room_at;  // where the next record goes
+static char *room_end; // the end of the room
+
+// A record is built where the file layer would copy it to: in that room,
+// or, where the layer gives none, in the record buffer. The payload area
+// for a record of at most `payload_max` bytes.
+static inline char *record_space(size_t payload_max)
 {
-    void *room = dos_write_space(config_handle, (uint16_t)(RECORD_HEADER_SIZE + payload_max));
-    return (room ? (char *)room : record_buffer) + RECORD_HEADER_SIZE;
+    size_t need = RECORD_HEADER_SIZE + payload_max;
+    if (!room_at || (size_t)(room_end - room_at) < need) {
+        size_t room = 0;
+        room_at = (char *)dos_write_space(config_handle, (uint16_t)need, &room);
+        room_end = room_at + room;
+    }
+    return (room_at ? room_at : record_buffer) + RECORD_HEADER_SIZE;
 }
 
 // Writes the record whose payload of `length` bytes was built at `at`.
-static int write_record(uint8_t type, char *at, size_t length)
+static inline int write_record(uint8_t type, char *at, size_t length)
 {
     char *record = at - RECORD_HEADER_SIZE;
     record[0] = (char)type;
     put_u16(record + 1, (unsigned)length);
     uint16_t size = (uint16_t)(RECORD_HEADER_SIZE + length);
-    int written = record == record_buffer ? dos_write(config_handle, record, size)
-                                          : dos_write_commit(config_handle, size);
-    return written == size;
+    if (record == record_buffer)
+        return dos_write(config_handle, record, size) == size;
+    int written = dos_write_commit(config_handle, size) == size;
+    room_at = written ? room_at + size : nullptr;
+    return written;
 }
 
 // A fixed-width string field, which is written with its NUL even should the
@@ -704,6 +821,23 @@ static void put_measured(char **at, const char *text, size_t measure)
     *at += measure;
 }
 
+// The texts of `next`, the binding after `binding` which is being written,
+// the node after it, and what lies further along are fetched while that one
+// is written: the measures would otherwise wait for memory at every text of
+// a long list.
+[[gnu::always_inline]] static inline void fetch_ahead(const KeyBinding *binding,
+                                                     const KeyBinding *next)
+{
+    if (!next)
+        return;
+    heap_fetch_along(binding, next);
+    heap_fetch(next->next);
+    heap_fetch(next->label);
+    heap_fetch(next->matchlist);
+    heap_fetch(next->command_set);
+    heap_fetch(next->help_text);
+}
+
 // Each text is measured once: the measures decide whether the record fits
 // and how many bytes are copied.
 static int write_binding(const KeyBinding *binding)
@@ -733,6 +867,7 @@ static int write_binding(const KeyBinding *binding)
 
 static int write_records(void)
 {
+    room_at = nullptr;
     if (!write_header() ||
         !write_string(REC_STARTUP_ARGS, config.startup_args, sizeof config.startup_args) ||
         !write_default_command() ||
@@ -743,20 +878,26 @@ static int write_records(void)
         !write_block(REC_COLOR_TABLES, config.color_tables, sizeof config.color_tables) ||
         !write_overrides() || !write_block(REC_QUICK_LINES, quick_lines, sizeof quick_lines))
         return 0;
-    for (const KeyBinding *binding = config.bindings; binding; binding = binding->next)
+    for (const KeyBinding *binding = config.bindings; binding; binding = binding->next) {
+        fetch_ahead(binding, binding->next);
         if (!write_binding(binding))
             return 0;
+    }
     return write_string(REC_BANNER, config.banner, sizeof config.banner) &&
            write_record(REC_END, record_space(0), 0);
 }
 
 int write_config_records(int handle)
 {
+    // Whatever handle and room a save under way had are its own again after.
     int saved = config_handle;
+    char *saved_room_at = room_at, *saved_room_end = room_end;
     config_handle = handle;
     // Flushed here: the caller may sync or close the handle by other means.
     int written = write_records() && dos_flush(handle) == 0;
     config_handle = saved;
+    room_at = saved_room_at;
+    room_end = saved_room_end;
     return written;
 }
 

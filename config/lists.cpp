@@ -30,14 +30,13 @@ void free_override(CommandOverride *entry)
     near_free(entry);
 }
 
-void free_lists(void)
+static KeyBinding *kept; // bindings kept for reuse, in their old list order
+
+// Frees a whole binding list.
+static void free_bindings(KeyBinding **list)
 {
-    while (CommandOverride *entry = config.overrides) {
-        config.overrides = entry->next;
-        free_override(entry);
-    }
-    while (KeyBinding *binding = config.bindings) {
-        config.bindings = binding->next;
+    while (KeyBinding *binding = *list) {
+        *list = binding->next;
         // The next node and this one's texts are fetched while the texts
         // are freed: a list of thousands is otherwise a miss per block.
         heap_prefetch(binding->next);
@@ -47,8 +46,24 @@ void free_lists(void)
         heap_prefetch(binding->help_text);
         free_binding(binding);
     }
+}
+
+void free_lists(void)
+{
+    while (CommandOverride *entry = config.overrides) {
+        config.overrides = entry->next;
+        free_override(entry);
+    }
+    free_bindings(&config.bindings);
+    free_kept_bindings();
     config.override_count = 0;
     config.binding_count = 0;
+}
+
+void keep_bindings(KeyBinding *list)
+{
+    free_kept_bindings();
+    kept = list;
 }
 
 KeyBinding *new_binding(void)
@@ -57,6 +72,31 @@ KeyBinding *new_binding(void)
     if (node)
         memset(node, 0, sizeof *node);
     return node;
+}
+
+KeyBinding *reuse_binding(void)
+{
+    KeyBinding *node = kept;
+    if (node) {
+        kept = node->next;
+        // Fetched ahead while this one is filled: the next node's texts (the
+        // node itself came in while the one before was filled), the node
+        // after it, and what lies further along.
+        if (kept) {
+            heap_fetch_along(node, kept);
+            heap_fetch(kept->next);
+            heap_fetch(kept->label);
+            heap_fetch(kept->matchlist);
+            heap_fetch(kept->command_set);
+            heap_fetch(kept->help_text);
+        }
+    }
+    return node;
+}
+
+void free_kept_bindings(void)
+{
+    free_bindings(&kept);
 }
 
 CommandOverride *new_override(void)

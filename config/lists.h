@@ -4,9 +4,20 @@
 #pragma once
 #include "config/config.h"
 
-// Frees every override, then every binding with its four texts; both lists
-// become empty and both counts 0.
+// Frees every override, then every binding with its four texts, and the
+// bindings kept for reuse; both lists become empty and both counts 0.
 void free_lists(void);
+
+// A binding list that a load replaced is kept whole, each node with its
+// texts, for the next load to fill again: freeing tens of thousands of
+// blocks only to take as many of the same sizes again cost a load more than
+// its reading. The heaps would hold that memory anyway. keep_bindings frees
+// what was kept and keeps `list`; reuse_binding hands out the first kept
+// node, its texts still attached and every other field stale, or null when
+// none is left; free_kept_bindings frees what is kept.
+void keep_bindings(KeyBinding *list);
+KeyBinding *reuse_binding(void);
+void free_kept_bindings(void);
 
 // One node and everything it owns.
 void free_binding(KeyBinding *binding);

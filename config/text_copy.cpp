@@ -9,11 +9,17 @@
 
 static const char empty_text[2] = {0, 0}; // stands for an absent text of either shape
 
+// The NULs that the `count` bytes at `from` lack to end a text of `shape`.
+static size_t missing_terminators(const char *from, size_t count, int whole, int shape)
+{
+    if (whole)
+        return 0;
+    return (shape == SHAPE_STRING || count == 0 || from[count - 1] == 0) ? 1 : 2;
+}
+
 char *block_of(const char *from, size_t count, int whole, int shape, int far)
 {
-    size_t extra = 0;
-    if (!whole)
-        extra = (shape == SHAPE_STRING || count == 0 || from[count - 1] == 0) ? 1 : 2;
+    size_t extra = missing_terminators(from, count, whole, shape);
     char *block = (char *)(far ? far_alloc(count + extra) : near_alloc(count + extra));
     if (!block)
         return nullptr;
@@ -21,6 +27,21 @@ char *block_of(const char *from, size_t count, int whole, int shape, int far)
         memcpy(block, from, count);
     memset(block + count, 0, extra);
     return block;
+}
+
+char *block_in(char *old, const char *from, size_t count, int whole, int shape, int far)
+{
+    size_t extra = missing_terminators(from, count, whole, shape);
+    if (!heap_block_fits(old, count + extra)) {
+        if (old && far)
+            far_free(old);
+        else if (old)
+            near_free(old);
+        return block_of(from, count, whole, shape, far);
+    }
+    memcpy(old, from, count);
+    memset(old + count, 0, extra);
+    return old;
 }
 
 static int copy_into(char **destination, int shape, const char *source, int far)

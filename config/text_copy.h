@@ -57,6 +57,12 @@ inline long text_measure_within(const char *text, const char *end, int shape)
 // end it. Null when the heap has no room.
 char *block_of(const char *from, size_t count, int whole, int shape, int far);
 
+// As block_of, but in `old` (a block of the same heap, or null) where that
+// block is of the size the new one would be; otherwise `old` is freed and a
+// new block taken. Either way `old` is no longer the caller's: on null
+// (the heap has no room) it is gone too.
+char *block_in(char *old, const char *from, size_t count, int whole, int shape, int far);
+
 // A copy of `source` in a new near (copy_text) or far (copy_text_far) block,
 // stored in *destination. Returns 1, or 0 with *destination null when the
 // heap has no room.

@@ -1,7 +1,10 @@
 // Arbitrary bytes as a configuration file. Invariants: whatever loads must
 // save (the reader cuts what the writer could not fit in a record), to a
 // file that loads and saves to the very same bytes again; a load that fails
-// leaves the configuration and the current file name as they were.
+// leaves the configuration and the current file name as they were; a
+// listener to the reader's mends changes nothing of what a load makes (the
+// reader then takes every record the mending way, not the writer's layout
+// from its length words alone).
 //
 // Limits: the largest record (3 header bytes and RECORD_PAYLOAD_MAX payload
 // bytes) with a header and an end record is 11,109 bytes, so inputs must
@@ -30,6 +33,10 @@ long reports_seen; // the reports are only counted: every one is an expected out
 void count_report(int, const char *)
 {
     reports_seen++;
+}
+
+void ignore_note(int, long, const char *)
+{
 }
 
 void prepare(void)
@@ -104,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!load_config(scratch_path("ONCE.CFG").c_str()))
             abort();
         if (saved("TWICE.CFG") != once)
+            abort();
+        reader_note = ignore_note;
+        int listened = load_config(input.c_str());
+        reader_note = nullptr;
+        if (!listened || saved("HEARD.CFG") != once)
             abort();
     }
     free_lists();

@@ -735,7 +735,7 @@ void *dos_read_view(int handle, uint16_t count, int *got)
 
 // The room is taken from the buffer only by the commit, which is the write
 // itself: until then nothing is counted and no fault fires.
-void *dos_write_space(int handle, uint16_t count)
+void *dos_write_space(int handle, uint16_t count, size_t *room)
 {
     FileBuffer *fb = buffer_of(handle);
     if (!fb || fb->failed)
@@ -744,6 +744,8 @@ void *dos_write_space(int handle, uint16_t count)
         drop_read_ahead(fb);
     if (fb->pending + count > FILE_BUFFER_SIZE && flush(fb) < 0)
         return nullptr; // the write the caller makes instead reports it
+    if (room)
+        *room = FILE_BUFFER_SIZE - fb->pending;
     return fb->bytes + fb->pending;
 }
 

@@ -77,8 +77,12 @@ int dos_flush(int handle);
 void *dos_read_view(int handle, uint16_t count, int *got);
 // Room for `count` bytes behind what the buffer holds (which is flushed
 // first when the room is not there); nothing is written yet. Null also
-// after a failed flush: the dos_write made instead reports it.
-void *dos_write_space(int handle, uint16_t count);
+// after a failed flush: the dos_write made instead reports it. With `room`,
+// *room gets the bytes the buffer can take there (at least `count`): a
+// caller that writes several records one after another may build each
+// behind the one before, within that room, as long as each commit wrote
+// its whole count and nothing else was done with the handle in between.
+void *dos_write_space(int handle, uint16_t count, size_t *room = nullptr);
 // Writes the first `count` bytes of that room, with no other call on the
 // handle in between: the same write, result, DOS error and fault injection
 // as a dos_write of those bytes.

@@ -16,27 +16,20 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "platform/faults.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEMORY_PLAIN_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MEMORY_PLAIN_HEAP 1
-#endif
 
 namespace {
 
 #ifndef MEMORY_PLAIN_HEAP
 
-constexpr size_t HEADER_SIZE = 8;  // keeps the caller's bytes aligned to 8 (see memory.h)
-constexpr size_t CLASS_STEP = 8;   // class c holds blocks of (c + 1) * 8 bytes
-constexpr size_t SMALL_MAX = 512;  // larger blocks come from the C heap
+constexpr size_t HEADER_SIZE = HEAP_HEADER_SIZE; // keeps the caller's bytes aligned to 8 (see memory.h)
+constexpr size_t CLASS_STEP = HEAP_CLASS_STEP;   // class c holds blocks of (c + 1) * 8 bytes
+constexpr size_t SMALL_MAX = 512;                // larger blocks come from the C heap
 constexpr int CLASS_COUNT = SMALL_MAX / CLASS_STEP;
 constexpr uint32_t LARGE_CLASS = CLASS_COUNT; // the header's mark of a C heap block
+static_assert(LARGE_CLASS == HEAP_LARGE_CLASS, "memory.h reads the class word");
 constexpr size_t CHUNK_SIZE = 256 * 1024;
 
 struct FreeBlock {
@@ -170,6 +163,15 @@ void far_free(void *block)
 {
     give_back(block);
 }
+
+#ifdef MEMORY_PLAIN_HEAP
+// The C heap's blocks fit only a request of their own size, so the address
+// sanitizer still sees a kept block used within the bytes asked for.
+int heap_block_fits(const void *block, size_t size)
+{
+    return block && size > 0 && malloc_usable_size((void *)block) == size;
+}
+#endif
 
 void heap_prefetch(const void *block)
 {

@@ -30,6 +30,7 @@
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
+#include "binding_fixture.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -743,6 +744,48 @@ TEST_F(ConfigFile, HostileRecordsAreHeldToTheirBounds)
     EXPECT_EQ(slurp("TWICE.CFG"), slurp("ONCE.CFG"));
 }
 
+// A record laid out as the writer lays one out is read from its length
+// words alone, and only while nobody listens for mends; whichever way a
+// record is read, the configuration is the same.
+TEST_F(ConfigFile, ARecordReadsTheSameWithOrWithoutAListener)
+{
+    const std::string keys = std::string("\1\0\0\0\x0D\0", 6);
+    const std::string l_m = std::string("L\0*.M\0", 6);
+    struct Case {
+        const char *what;
+        std::string lists; // the two length-prefixed LineLists and what follows
+        const char *commands, *help;
+    };
+    const Case cases[] = {
+        {"as written", std::string("\5\0ab\0\0\0\3\0h\0\0", 12), "ab", "h"},
+        {"empty lists", std::string("\1\0\0\1\0\0", 6), "", ""},
+        {"an empty line before the end",
+         std::string("\6\0a\0\0z\0\0\3\0h\0\0", 13), "a", "h"},
+        {"bytes behind the help text", std::string("\2\0\0\0\3\0h\0\0zz", 12), "", "h"},
+        {"help text without its empty line", std::string("\1\0\0\2\0h\0", 7), "", "h"},
+        {"length past the record", std::string("\1\0\0\x09\0h\0\0", 8), "", "h"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spill("ONE.CFG", header + rec(0x8A, keys + l_m + c.lists) + end_record);
+        std::string saved[2];
+        for (int listening : {0, 1}) {
+            reader_note = listening ? record_note : nullptr;
+            ASSERT_EQ(load_config("ONE"), 1);
+            reader_note = nullptr;
+            ASSERT_EQ(config.binding_count, 1);
+            EXPECT_STREQ(config.bindings->label, "L");
+            EXPECT_STREQ(config.bindings->matchlist, "*.M");
+            EXPECT_EQ(fixture::joined(config.bindings->command_set), c.commands);
+            EXPECT_EQ(fixture::joined(config.bindings->help_text), c.help);
+            ASSERT_EQ(save_config("SAVED.CFG"), 1);
+            saved[listening] = slurp("SAVED.CFG");
+        }
+        EXPECT_EQ(saved[0], saved[1]);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(ConfigFile, PayloadLongerThanTheBufferIsAReadError)
 {
     spill("HUGE.CFG", header + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')) + end_record);
@@ -847,6 +890,7 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();
+        free_kept_bindings(); // each load takes all its blocks anew
         c.far ? fault_far_alloc_at(c.at) : fault_near_alloc_at(c.at);
         EXPECT_EQ(load_config("GOOD"), 1);
         fault_reset();
@@ -860,6 +904,110 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     EXPECT_EQ(second->command_set, nullptr);
     EXPECT_STREQ(second->help_text, " ---\tALT-SPACE\tSelect/deselect all files with this extension");
     EXPECT_STREQ(second->next->label, "Select popup window");
+}
+
+// Bindings as plain texts: label, matchlist, and the command set and help
+// text as lines joined by '|'.
+struct BindingTexts {
+    std::string label, matchlist, commands, help;
+};
+
+void set_binding_list(const std::vector<BindingTexts> &rows)
+{
+    free_lists();
+    KeyBinding **tail = &config.bindings;
+    config.binding_count = 0;
+    for (const BindingTexts &row : rows) {
+        append_binding(&tail, fixture::make_binding(row.label.c_str(), 0x11E, 0,
+                                                    row.matchlist.c_str(), row.commands, row.help));
+        config.binding_count++;
+    }
+}
+
+// Each binding of the list must be the file's binding of its label, the
+// command set or help text absent at most; "" when each is.
+std::string strays_from(const std::vector<BindingTexts> &file)
+{
+    std::string strays;
+    for (const KeyBinding *b = config.bindings; b; b = b->next) {
+        auto row = std::find_if(file.begin(), file.end(),
+                                [&](const BindingTexts &r) { return r.label == b->label; });
+        if (row == file.end() || row->matchlist != b->matchlist ||
+            (b->command_set && row->commands != fixture::joined(b->command_set)) ||
+            (b->help_text && row->help != fixture::joined(b->help_text)))
+            strays += std::string(b->label) + "|" + b->matchlist + "|" +
+                      fixture::joined(b->command_set) + "|" + fixture::joined(b->help_text) + "\n";
+    }
+    return strays;
+}
+
+// A load fills the nodes and blocks of the bindings that the load before it
+// replaced, where the sizes allow: whatever those held, and whichever
+// allocation fails meanwhile, the list holds the file's texts and no other.
+TEST_F(ConfigFile, ALoadRefillsTheBindingsTheLoadBeforeReplaced)
+{
+    const std::vector<BindingTexts> before = {{"Alpha", "*.A", "alpha cmd", "alpha help"},
+                                              {"Beta", "", "b", ""},
+                                              {"Gamma", "*.G *.H", "g1|g2", "gamma help|more"}};
+    struct Case {
+        const char *what;
+        std::vector<BindingTexts> file;
+    };
+    const Case cases[] = {
+        {"the same texts", before},
+        {"longer texts",
+         {{"Alpha with a longer label", "*.A *.B *.C *.D", "a longer command|and one more",
+           "help that takes many more bytes than before"},
+          {"Beta too", "*.B", "b|b|b", "b help"},
+          {"Gamma", "*.G *.H *.I", "g1|g2|g3", "gamma help|more|and more"}}},
+        {"shorter and empty texts", {{"A", "", "", ""}, {"B", "", "", ""}, {"C", "*", "c", "h"}}},
+        {"more bindings than kept",
+         {{"One", "", "1", "one"}, {"Two", "", "2", ""}, {"Three", "*.3", "3", "three"},
+          {"Four", "", "", "4"}, {"Five", "*.5", "5|5", "five|5"}}},
+        {"fewer bindings than kept", {{"Only", "*.O", "only|this", "the one"}}},
+    };
+    set_binding_list(before);
+    ASSERT_EQ(save_config("BEFORE.CFG"), 1);
+    // The list loaded twice: the second load keeps the first one's bindings.
+    auto keep_before = [] {
+        ASSERT_EQ(load_config("BEFORE.CFG"), 1);
+        ASSERT_EQ(load_config("BEFORE.CFG"), 1);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        set_binding_list(c.file);
+        ASSERT_EQ(save_config("FILE.CFG"), 1);
+        keep_before();
+        ASSERT_EQ(load_config("FILE.CFG"), 1);
+        ASSERT_EQ(save_config("AGAIN.CFG"), 1);
+        EXPECT_EQ(slurp("AGAIN.CFG"), slurp("FILE.CFG"));
+        for (int far : {0, 1})
+            for (long n = 1;; n++) {
+                SCOPED_TRACE((far ? "far allocation " : "near allocation ") + std::to_string(n));
+                keep_before();
+                reports.clear();
+                far ? fault_far_alloc_at(n) : fault_near_alloc_at(n);
+                EXPECT_EQ(load_config("FILE.CFG"), 1);
+                bool fired = !faults_armed;
+                fault_reset();
+                if (!fired)
+                    break;
+                EXPECT_EQ(reports, std::vector<Report>{memory_shortage});
+                EXPECT_EQ(strays_from(c.file), "");
+            }
+    }
+    EXPECT_TRUE(reports.empty());
+    // A list loaded again from the same file takes no block for its
+    // bindings: only the override nodes (11) are new.
+    set_defaults();
+    ASSERT_EQ(save_config("DEFAULTS.CFG"), 1);
+    ASSERT_EQ(load_config("DEFAULTS.CFG"), 1);
+    fault_near_alloc_at(12);
+    fault_far_alloc_at(1);
+    ASSERT_EQ(load_config("DEFAULTS.CFG"), 1);
+    EXPECT_EQ(faults_armed, 2);
+    fault_reset();
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(ConfigFile, FailedCreateWritesNothing)

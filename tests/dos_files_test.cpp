@@ -427,20 +427,29 @@ struct WriteOutcome {
     bool operator==(const WriteOutcome &) const = default;
 };
 
-// Writes blocks of `sizes` bytes (block i all 'a' + i) with dos_write, or
-// built in the room dos_write_space gives and written by dos_write_commit.
+// Writes blocks of `sizes` bytes (block i all 'a' + i) with dos_write
+// (`in_place` 0), or built in the room dos_write_space gives and written by
+// dos_write_commit: asked for each block (1), or only when the room that
+// the last ask told of is used up (2).
 WriteOutcome write_blocks(const char *name, const std::vector<int> &sizes, int in_place)
 {
     WriteOutcome outcome;
     int handle = dos_create(name);
+    char *room = nullptr;
+    size_t left = 0;
     for (size_t i = 0; i < sizes.size(); i++) {
         std::string block(size_t(sizes[i]), char('a' + i));
         dos_error = DOS_OK;
         int result;
-        char *room = in_place ? (char *)dos_write_space(handle, uint16_t(block.size())) : nullptr;
+        if (in_place == 1 || (in_place == 2 && (!room || left < block.size())))
+            room = (char *)dos_write_space(handle, uint16_t(block.size()), &left);
         if (room) {
             memcpy(room, block.data(), block.size());
             result = dos_write_commit(handle, uint16_t(block.size()));
+            if (in_place == 2 && result == int(block.size()))
+                room += block.size(), left -= block.size();
+            else
+                room = nullptr;
         } else {
             result = dos_write(handle, block.data(), uint16_t(block.size()));
         }
@@ -477,8 +486,8 @@ TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
     const std::vector<int> sizes = {5, 40000, 30000, 7};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        WriteOutcome outcome[2];
-        for (int in_place : {0, 1}) {
+        WriteOutcome outcome[3];
+        for (int in_place : {0, 1, 2}) {
             critical_error_hook = c.retry ? record_critical : nullptr;
             hook_answer = 1;
             if (c.short_write)
@@ -488,9 +497,12 @@ TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
             outcome[in_place] = write_blocks(in_place ? "ROOM.DAT" : "PLAIN.DAT", sizes, in_place);
             fault_reset();
         }
-        EXPECT_EQ(outcome[1].results, outcome[0].results);
-        EXPECT_EQ(outcome[1].errors, outcome[0].errors);
-        EXPECT_TRUE(outcome[1].file == outcome[0].file);
+        for (int in_place : {1, 2}) {
+            SCOPED_TRACE(in_place == 1 ? "room asked for each block" : "room used up");
+            EXPECT_EQ(outcome[in_place].results, outcome[0].results);
+            EXPECT_EQ(outcome[in_place].errors, outcome[0].errors);
+            EXPECT_TRUE(outcome[in_place].file == outcome[0].file);
+        }
         if (!c.short_write && !c.write_fault) {
             EXPECT_EQ(outcome[1].file.size(), 70012u);
         }

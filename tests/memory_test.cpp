@@ -94,4 +94,30 @@ TEST(Memory, BlocksNeitherOverlapNorLoseTheirBytes)
         (h.far ? far_free : near_free)(h.bytes);
 }
 
+// A block said to fit a size must hold that many bytes, and hold no more
+// room beyond them than a new block of that size would: a load writes a new
+// text into an old block on this word alone.
+TEST(Memory, ABlockFitsWhatANewBlockOfItsSizeWouldHold)
+{
+    const size_t sizes[] = {1, 7, 8, 9, 16, 17, 200, 511, 512, 513, 4096};
+    EXPECT_FALSE(heap_block_fits(nullptr, 8));
+    for (size_t size : sizes) {
+        for (int far : {0, 1}) {
+            void *block = far ? far_alloc(size) : near_alloc(size);
+            ASSERT_NE(block, nullptr);
+#ifdef MEMORY_PLAIN_HEAP
+            size_t room = size, least = size; // the C heap's blocks: their own size alone
+#else
+            size_t room = (size + 7) / 8 * 8, least = room - 7;
+            if (size > 512)
+                room = 0, least = 1; // from the C heap: never said to fit
+#endif
+            for (size_t want = 0; want <= size + 16; want++)
+                EXPECT_EQ(heap_block_fits(block, want) != 0, want >= least && want <= room && want > 0)
+                    << size << (far ? " far" : " near") << ", asked " << want;
+            (far ? far_free : near_free)(block);
+        }
+    }
+}
+
 } // namespace
