@@ -1,6 +1,7 @@
 // Keyboard input: BIOS key strokes turned into KeyCodes.
 #include "shell/keyboard.h"
 
+#include "platform/forced_end.h"
 #include "platform/pc.h"
 #include "shell/critical.h"
 #include "shell/status.h"
@@ -32,13 +33,22 @@ static const struct {
     {0x0183, KEY_ALT_SPACE},  // Alt+=
 };
 
+// The BIOS is asked first, so that a wait that goes on after a forced end
+// still idles in the front end as any key wait does.
 int key_ready(void)
 {
-    return bios_key_ready();
+    return bios_key_ready() || forced_end_pending();
+}
+
+int key_wait_ending(void)
+{
+    return forced_end_pending() != FORCED_NONE;
 }
 
 KeyCode read_plain_key(void)
 {
+    if (key_wait_ending())
+        return KEY_FORCED_END;
     uint16_t pair = bios_read_key();
     return (pair & 0xFF) ? (KeyCode)(pair & 0xFF) : (KeyCode)(0x0100 + (pair >> 8));
 }
@@ -56,6 +66,8 @@ KeyCode translate_bios_key(uint16_t bios_pair)
 
 KeyCode read_key(void)
 {
+    if (key_wait_ending())
+        return KEY_FORCED_END;
     return translate_bios_key(bios_read_key());
 }
 
@@ -105,8 +117,8 @@ KeyCode apply_wait_rules(KeyCode k, uint8_t shift_flags)
 KeyCode wait_key(void)
 {
     if (discard_type_ahead) {
-        while (key_ready())
-            read_key();
+        while (bios_key_ready())
+            bios_read_key();
         discard_type_ahead = 0;
     }
     if (!in_critical_box) {
@@ -115,5 +127,7 @@ KeyCode wait_key(void)
         } while (!key_ready());
     }
     KeyCode k = read_key();
+    if (k == KEY_FORCED_END)
+        return k;
     return apply_wait_rules(k, bios_shift_flags());
 }

@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/topics.h"
 #include "shell/clock.h"
+#include "shell/keyboard.h"
 #include "shell/status.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
@@ -54,10 +55,15 @@ static void draw_main_screen(void)
     status_refresh(STATUS_DATE | STATUS_FILE | STATUS_TIME);
 }
 
+// A name that stands in the prompt when the program is made to end is not
+// acted on: no load replaces the work, no save goes to a half-typed name;
+// the work goes to the emergency copy instead.
 static int16_t file_prompt(uint16_t help_topic)
 {
-    return edit_text(ED_KEEP_WINDOW | ED_LIFT, menu_state.prompt, (int16_t)(menu_state.row_out + 2),
-                     10, 1, FILE_NAME_SIZE, 30, "Config Filename", menu_state.name, help_topic);
+    int16_t accepted =
+        edit_text(ED_KEEP_WINDOW | ED_LIFT, menu_state.prompt, (int16_t)(menu_state.row_out + 2),
+                  10, 1, FILE_NAME_SIZE, 30, "Config Filename", menu_state.name, help_topic);
+    return accepted && !key_wait_ending();
 }
 
 static void load_action(void)
@@ -80,9 +86,11 @@ static void save_action(void)
     close_window(menu_state.prompt);
 }
 
+// A forced end leaves without the question: the changes go to the
+// emergency copy that the main flow writes next.
 static void leave(void)
 {
-    if (!changes_made) {
+    if (!changes_made || key_wait_ending()) {
         menu_state.running = 0;
     } else {
         static const char *const lines[] = {"Changes made and not saved", nullptr};
@@ -131,7 +139,7 @@ void run_main_screen(void)
     draw_main_screen();
     menu_state.running = 1;
     menu_state.selected = 0;
-    while (menu_state.running) {
+    while (menu_state.running && !key_wait_ending()) {
         if (!select_entry(SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES, 3, 5, 4, main_entries,
                           menu_state.menu, menu_state.selected, menu_state.row_out, 1))
             leave();
