@@ -34,7 +34,7 @@ static const struct {
 };
 
 // The BIOS is asked first, so that a wait that goes on after a forced end
-// still idles in the front end as any key wait does.
+// still goes through the front end's wait, as any key wait does.
 int key_ready(void)
 {
     return bios_key_ready() || forced_end_pending();
@@ -45,11 +45,21 @@ int key_wait_ending(void)
     return forced_end_pending() != FORCED_NONE;
 }
 
+// The next BIOS pair; 0 with a forced end waiting, asked for before the
+// wait or during it (the BIOS read then gives 0 as well).
+static uint16_t next_pair(int *ending)
+{
+    uint16_t pair = key_wait_ending() ? 0 : bios_read_key();
+    *ending = pair == 0 && key_wait_ending();
+    return pair;
+}
+
 KeyCode read_plain_key(void)
 {
-    if (key_wait_ending())
+    int ending;
+    uint16_t pair = next_pair(&ending);
+    if (ending)
         return KEY_FORCED_END;
-    uint16_t pair = bios_read_key();
     return (pair & 0xFF) ? (KeyCode)(pair & 0xFF) : (KeyCode)(0x0100 + (pair >> 8));
 }
 
@@ -66,9 +76,9 @@ KeyCode translate_bios_key(uint16_t bios_pair)
 
 KeyCode read_key(void)
 {
-    if (key_wait_ending())
-        return KEY_FORCED_END;
-    return translate_bios_key(bios_read_key());
+    int ending;
+    uint16_t pair = next_pair(&ending);
+    return ending ? KEY_FORCED_END : translate_bios_key(pair);
 }
 
 static int takes_shift_state(KeyCode k)
