@@ -39,6 +39,16 @@
 #include "scratch_files.h"
 #include "session_harness.h"
 
+// The children of the start-up sweep end by exit(). The leak check that the
+// address sanitizer makes at every exit would take most of the sweep's time
+// there, and what a child leaves allocated goes with it; the parent's own
+// check at its end stays.
+int in_sweep_child = 0;
+extern "C" int __lsan_is_turned_off(void)
+{
+    return in_sweep_child;
+}
+
 namespace
 {
 
@@ -579,6 +589,7 @@ TEST_F(ShortageSweep, StartUpWithAFileNamedOnTheCommandLine)
                     session::fresh_machine(25);
                     EXPECT_EXIT(
                         {
+                            in_sweep_child = 1;
                             if (far)
                                 lasting ? fault_far_alloc_from(n) : fault_far_alloc_at(n);
                             else
