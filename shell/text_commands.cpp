@@ -74,7 +74,8 @@ int build(char **operand)
         fclose(in);
     escaped_for_message(text_name, shown, sizeof shown);
     if (read < 0)
-        fprintf(stderr, "mrvncfg: cannot read %s: %s\n", shown, strerror(read_errno ? read_errno : EIO));
+        fprintf(stderr, "mrvncfg: cannot read %s: %s\n", shown,
+                strerror(read_errno ? read_errno : EIO));
     else if (read == 0)
         fprintf(stderr, "mrvncfg: %s:%ld: %s; nothing written\n", shown, error.line, error.text);
     if (read <= 0) {

@@ -498,7 +498,8 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndInsideTheEditorsKeepsTheirWork)
                 forced_end_check();
             },
             testing::KilledBySignal(SIGHUP),
-            c.expected ? "^mrvncfg: the terminal hung up; unsaved changes kept in /.*[.]SAV\n$" : "^$");
+            c.expected ? "^mrvncfg: the terminal hung up; unsaved changes kept in /.*[.]SAV\n$"
+                       : "^$");
         remove_handlers();
         std::vector<std::string> copies;
         for (const std::string &name : entries(dir))

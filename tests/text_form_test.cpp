@@ -610,8 +610,8 @@ TEST_F(TextForm, StreamStopsAtTheBoundAndAtTheLineThatIsThere)
     const std::string long_comment = "#" + std::string(TEXT_LINE_MAX - 1, 'c') + "\n";
     const Case cases[] = {
         {"text of exactly the bound", good, good.size(), 0, "", EOF},
-        {"one byte over the bound", good, good.size() - 1, (long)std::count(good.begin(), good.end(), '\n'),
-         "text too long", EOF},
+        {"one byte over the bound", good, good.size() - 1,
+         (long)std::count(good.begin(), good.end(), '\n'), "text too long", EOF},
         {"the bound inside a line", numbered, 8 * 5 + 3, 6, "text too long", '0'},
         {"the bound on a newline", numbered, 8 * 5 - 1, 5, "text too long", '#'},
         {"a comment line of the longest length", long_comment + good, ~0ull, 0, "", EOF},
@@ -677,7 +677,8 @@ TEST_F(TextForm, LongestTextsFitTheBound)
     size_t binding = text.find("binding ");
     size_t length = text.find("end\n", binding) + 4 - binding;
     EXPECT_LE(length, BINDING_TEXT_MAX);
-    EXPECT_GT(length, BINDING_TEXT_MAX - KEYSTROKE_TEXT_MAX - FLAG_WORDS_TEXT_MAX) << "a loose bound";
+    EXPECT_GT(length, BINDING_TEXT_MAX - KEYSTROKE_TEXT_MAX - FLAG_WORDS_TEXT_MAX)
+        << "a loose bound";
     EXPECT_LE(text_of([](FILE *out) { write_flag_words(out, 0xFFFFFFFF); }).size(),
               FLAG_WORDS_TEXT_MAX);
     for (const KeyedEntry &row : keystroke_names)
@@ -701,10 +702,11 @@ TEST_F(TextForm, FileNamesInMessagesAreEscaped)
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         EXPECT_EQ(run_command(args), 1);
-        std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        std::string said = testing::internal::GetCapturedStdout();
+        said += testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(shown), std::string::npos) << said;
         for (unsigned char c : said)
-            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << (int)c << " in " << said;
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << (int)c << " in " << said;
     }
 }
 

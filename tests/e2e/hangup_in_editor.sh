@@ -31,8 +31,8 @@ check_given_back hup
 [ "$(stat -c %a "$WORK/X.SAV" 2>/dev/null)" = 600 ] || fail "no X.SAV of mode 600: $(ls "$WORK")"
 "$BIN" --dump "$WORK/X.SAV" 2>/dev/null | grep -qx 'binding "ZZlect all entries"' ||
     fail "the copy lacks the label typed in the entry menu"
-[ "$(cat "$WORK/err-hup")" = "mrvncfg: the terminal hung up; unsaved changes kept in $WORK/X.SAV" ] ||
-    fail "message '$(cat "$WORK/err-hup")'"
+said="mrvncfg: the terminal hung up; unsaved changes kept in $WORK/X.SAV"
+[ "$(cat "$WORK/err-hup")" = "$said" ] || fail "message '$(cat "$WORK/err-hup")'"
 cmp -s "$SEED" "$WORK/X.CFG" || fail "the file itself was changed"
 
 all_passed "hang-up in an editor"
