@@ -152,7 +152,8 @@ void act_on_change_key(ChangeScreen &c, KeyCode key)
     case KEY_ENTER:
     case KEY_PAD_ENTER:
     case KEY_ESC:
-    case KEY_CTRL_C: c.done = 1; break;
+    case KEY_CTRL_C:
+    case KEY_FORCED_END: c.done = 1; break;
     case KEY_F1: show_help(COLOR_HELP); break;
     default: sound_alert(2); break;
     }

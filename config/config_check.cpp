@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/defaults.h"
 #include "config/text_copy.h"
+#include "config/text_form_write.h"
 #include "platform/dos_files.h"
 #include "platform/memory.h"
 #include "toolkit/error_report.h"
@@ -21,13 +22,23 @@ namespace {
 // The checker's state for one run.
 struct Check {
     FILE *out;
-    const char *name;   // as given, for the lines written
+    const char *name;   // as given, escaped, for the lines written
     long problems;
     char *bytes;        // the file's bytes (far block), for placing reports
     long size;
 };
 
 Check check;
+
+// Names and report texts as the lines show them: control bytes escaped.
+constexpr size_t SHOWN_SIZE = 4 * 4096 + 1;
+char shown_name[SHOWN_SIZE];
+char shown_text[SHOWN_SIZE];
+
+const char *shown(const char *text)
+{
+    return escaped_for_message(text, shown_text, sizeof shown_text);
+}
 
 int known_type(unsigned type)
 {
@@ -72,7 +83,7 @@ void place_report(const char *text)
         }
         at += RECORD_HEADER_SIZE + length;
     }
-    fprintf(check.out, "%s: %s\n", check.name, text);
+    fprintf(check.out, "%s: %s\n", check.name, shown(text));
 }
 
 // The reader's notes that come just before it gives up.
@@ -101,7 +112,7 @@ void report(int kind, const char *text)
     if (strcmp(text, "Cfg read error") == 0 || kind == ERROR_FATAL)
         place_report(text);
     else
-        fprintf(check.out, "%s: %s\n", check.name, text);
+        fprintf(check.out, "%s: %s\n", check.name, shown(text));
     check.problems++;
     if (kind == ERROR_FATAL) {
         fprintf(check.out, "%s: %ld problem%s; the editor would end at this record\n", check.name,
@@ -173,7 +184,7 @@ void compare_with_writer(void)
     if (!written) {
         // A check that could not be made is not a clean file.
         fprintf(check.out, "%s: not compared with what the editor would save: no scratch file "
-                           "could be written in %s\n", check.name, directory);
+                           "could be written in %s\n", check.name, shown(directory));
         check.problems++;
         if (handle >= 0)
             dos_delete(scratch);
@@ -222,7 +233,7 @@ void compare_with_writer(void)
 
 long check_config(const char *name, FILE *out)
 {
-    check = Check{out, name, 0, nullptr, 0};
+    check = Check{out, escaped_for_message(name, shown_name, sizeof shown_name), 0, nullptr, 0};
     char completed[FILE_NAME_SIZE];
     if (complete_file_name(completed, name))
         read_whole(completed);

@@ -167,6 +167,18 @@ struct LoadState {
     int overflow_reported;     // the user heard that bindings were left out
 };
 
+// A shortage is told once per load: a file of thousands of bindings that
+// finds the heap full would otherwise ask for a key after every one.
+static int shortage_told; // the user heard of a shortage during this load
+
+static void report_shortage_once(void)
+{
+    if (shortage_told)
+        return;
+    shortage_told = 1;
+    report_memory_shortage();
+}
+
 // A little-endian number of `bytes` bytes; bytes past `end` read as 0.
 static unsigned long take_number(char **at, const char *end, int bytes)
 {
@@ -327,7 +339,7 @@ static void read_overrides(char *end)
         note(end, "entry count runs past its record");
     note_unread(at, end);
     if (short_of_memory)
-        report_memory_shortage();
+        report_shortage_once();
 }
 
 // A text of a binding record in `old` (a block of the node being filled,
@@ -364,7 +376,7 @@ static char *take_line_list(char *old, char **at, const char *end)
     char *text = *at + (size < 2 ? size : 2);
     char *list = take_record_text(old, &text, after, SHAPE_LINE_LIST, 1, !runs_past);
     if (!list)
-        report_memory_shortage();
+        report_shortage_once();
     else if (text < after)
         note(text, "bytes behind a LineList's end dropped");
     *at = after;
@@ -551,7 +563,7 @@ static void read_binding(char *end, LoadState *state)
         if (node)
             free_binding(node); // with the old texts of a reused node not filled yet
         note(payload, "binding dropped: no memory");
-        report_memory_shortage();
+        report_shortage_once();
         return;
     }
     append_binding(&state->binding_tail, node);
@@ -641,6 +653,7 @@ static void note_unknown_type(uint8_t type)
 static int read_records(void)
 {
     LoadState state = {&config.bindings, 0, 0};
+    shortage_told = 0;
     for (record_index = 0;; record_index++) {
         payload_offset = read_offset + RECORD_HEADER_SIZE;
         if (!read_exact(RECORD_HEADER_SIZE, record_buffer))

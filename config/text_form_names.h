@@ -27,13 +27,17 @@ extern const SlotRow slot_rows[SLOT_ROW_COUNT];
 extern const char *const table_names[TABLE_COUNT];
 
 // The flag word as blank-separated words: one per set bit that names a
-// value, then a hexadecimal number for the bits left; "0" for no bit.
+// value, then a hexadecimal number for the bits left; "0" for no bit. At
+// most FLAG_WORDS_TEXT_MAX bytes, all bits set being the longest.
+constexpr size_t FLAG_WORDS_TEXT_MAX = 1024;
 void write_flag_words(FILE *out, FlagWord flags);
 // The bits one word of a flag list stands for; 0 when it is neither a value
 // name nor a number.
 int read_flag_word(const char *word, FlagWord *bits);
 
-// The keystroke's name, quoted, or its code as a hexadecimal number.
+// The keystroke's name, quoted, or its code as a hexadecimal number; at
+// most KEYSTROKE_TEXT_MAX bytes.
+constexpr size_t KEYSTROKE_TEXT_MAX = 64;
 void write_keystroke(FILE *out, KeyCode keystroke);
 // The code of the keystroke named `name` (its text, unquoted); 0 when no
 // row has that name.

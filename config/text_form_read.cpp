@@ -3,6 +3,7 @@
 // and the first fault ends the reading with its line.
 #include "config/text_form_read.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "config/lists.h"
 #include "config/text_copy.h"
 #include "config/text_form_names.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -612,6 +614,8 @@ int read_line(void)
             return fail("byte 0x%02X is not plain text (inside quotes write it as \\x%02X)", byte,
                         byte);
     }
+    if ((size_t)(reader.line_end - reader.at) > TEXT_LINE_MAX)
+        return fail("line too long (more than %zu bytes)", TEXT_LINE_MAX);
     if (!next_word())
         return !faulted(); // blank or comment
     if (reader.word_quoted)
@@ -658,6 +662,61 @@ void start_reading(TextFormError *error)
     error->text[0] = 0;
 }
 
+// One line without its newline; a CR before it (a text saved with CR LF
+// line ends) is dropped.
+int take_line(const char *line, size_t length)
+{
+    reader.line++;
+    reader.at = line;
+    reader.line_end = line + length;
+    if (reader.line_end > line && reader.line_end[-1] == '\r')
+        reader.line_end--;
+    return read_line();
+}
+
+int finish_reading(void)
+{
+    if (!check_complete())
+        return 0;
+    memcpy(quick_lines, quick_stage, sizeof quick_lines);
+    return 1;
+}
+
+// A text that goes on past `limit` fails at the line that passes it.
+int text_too_long(void)
+{
+    reader.line++;
+    return fail("text too long");
+}
+
+// 1, 0 or -1 as read_text_form_stream. Byte by byte out of the stream's
+// own buffer, so that a line is taken as soon as it has arrived whole and
+// no byte behind the one that passes `limit` is taken; `line` holds
+// TEXT_LINE_MAX + 1 bytes.
+int read_stream(FILE *in, unsigned long long limit, char *line)
+{
+    size_t length = 0;
+    unsigned long long count = 0; // bytes of the text so far
+    for (int c; (c = getc_unlocked(in)) != EOF;) {
+        if (++count > limit)
+            return text_too_long();
+        if (c == '\n') {
+            if (!take_line(line, length))
+                return 0;
+            length = 0;
+            continue;
+        }
+        line[length++] = (char)c;
+        if (length > TEXT_LINE_MAX)
+            return take_line(line, length); // refused there, as too long if not sooner
+    }
+    if (ferror(in))
+        return -1;
+    if (length > 0 && !take_line(line, length))
+        return 0;
+    return finish_reading();
+}
+
 } // namespace
 
 int read_text_form(const char *text, size_t size, TextFormError *error)
@@ -667,17 +726,26 @@ int read_text_form(const char *text, size_t size, TextFormError *error)
     for (const char *line = text; line < end;) {
         const char *newline = (const char *)memchr(line, '\n', (size_t)(end - line));
         const char *next = newline ? newline + 1 : end;
-        reader.line++;
-        reader.at = line;
-        reader.line_end = newline ? newline : end;
-        if (reader.line_end > line && reader.line_end[-1] == '\r')
-            reader.line_end--; // a text saved with CR LF line ends
-        if (!read_line())
+        if (!take_line(line, (size_t)((newline ? newline : end) - line)))
             return 0;
         line = next;
     }
-    if (!check_complete())
-        return 0;
-    memcpy(quick_lines, quick_stage, sizeof quick_lines);
-    return 1;
+    return finish_reading();
+}
+
+int read_text_form_stream(FILE *in, unsigned long long limit, TextFormError *error)
+{
+    start_reading(error);
+    char *line = (char *)far_alloc(TEXT_LINE_MAX + 1);
+    if (!line) {
+        errno = ENOMEM;
+        return -1;
+    }
+    errno = 0;
+    int result = read_stream(in, limit, line);
+    int read_errno = errno ? errno : EIO;
+    far_free(line);
+    if (result < 0)
+        errno = read_errno;
+    return result;
 }

@@ -158,6 +158,26 @@ void write_quoted(FILE *out, const char *bytes, size_t size)
     fputc('"', out);
 }
 
+const char *escaped_for_message(const char *text, char *out, size_t size)
+{
+    size_t at = 0;
+    for (; *text && at + 5 <= size; text++) {
+        unsigned char c = (unsigned char)*text;
+        if (c == '\\') {
+            out[at++] = '\\';
+            out[at++] = '\\';
+        } else if (c >= 0x20 && c < 0x7F) {
+            out[at++] = (char)c;
+        } else {
+            snprintf(out + at, 5, "\\x%02X", c);
+            at += 4;
+        }
+    }
+    if (size > 0)
+        out[at] = 0;
+    return out;
+}
+
 int write_text_form(FILE *out)
 {
     fputs("# MRVNCFG configuration as text; \"mrvncfg --build\" turns it back into a file.\n",

@@ -13,3 +13,10 @@ int write_text_form(FILE *out);
 // escaped, the embedded-variable byte as \4, TAB as \t, NUL as \0 and every
 // other byte as \xNN.
 void write_quoted(FILE *out, const char *bytes, size_t size);
+
+// A file name or a report for a message line, escaped as the text form
+// escapes (`\` as \\, every byte outside printable ASCII as \xNN, TAB
+// and the variable byte included) but not quoted, so that no control byte
+// of a name reaches the terminal. Into out (size bytes, cut to fit).
+// Returns out.
+const char *escaped_for_message(const char *text, char *out, size_t size);

@@ -7,9 +7,10 @@ int faults_armed;
 namespace {
 
 struct Fault {
-    long at;    // the call that fails, counted from 1; 0 = disarmed
-    long calls; // calls made since the fault was armed
-    int value;  // bytes kept or DOS error number
+    long at;     // the call that fails, counted from 1; 0 = disarmed
+    long calls;  // calls made since the fault was armed
+    int value;   // bytes kept or DOS error number
+    int lasting; // every call from `at` on fails, not that one alone
 };
 
 constexpr int FILE_SERVICES = FAULT_COMMIT + 1;
@@ -19,24 +20,27 @@ Fault far_fault;                     // next failing far_alloc
 Fault short_write_fault;             // next cut-short dos_write
 Fault file_faults[FILE_SERVICES];    // next failing call of each file service
 
-void arm(Fault &fault, long n, int value)
+void arm(Fault &fault, long n, int value, int lasting = 0)
 {
     faults_armed -= fault.at != 0;
     fault.at = n > 0 ? n : 0;
     faults_armed += fault.at != 0;
     fault.calls = 0;
     fault.value = value;
+    fault.lasting = lasting;
 }
 
-// Counts one call; 1 when this is the call that must fail.
+// Counts one call; 1 when this is a call that must fail.
 int fires(Fault &fault)
 {
     if (fault.at == 0)
         return 0;
-    if (++fault.calls != fault.at)
+    if (++fault.calls < fault.at)
         return 0;
-    fault.at = 0;
-    faults_armed--;
+    if (!fault.lasting) {
+        fault.at = 0;
+        faults_armed--;
+    }
     return 1;
 }
 
@@ -44,6 +48,10 @@ int fires(Fault &fault)
 
 void fault_near_alloc_at(long n) { arm(near_fault, n, 0); }
 void fault_far_alloc_at(long n) { arm(far_fault, n, 0); }
+void fault_near_alloc_from(long n) { arm(near_fault, n, 0, 1); }
+void fault_far_alloc_from(long n) { arm(far_fault, n, 0, 1); }
+long fault_near_alloc_calls(void) { return near_fault.calls; }
+long fault_far_alloc_calls(void) { return far_fault.calls; }
 void fault_short_write_at(long n, int keep) { arm(short_write_fault, n, keep < 0 ? 0 : keep); }
 
 void fault_file_error_at(FaultService service, long n, int dos_error_number)

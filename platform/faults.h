@@ -6,6 +6,13 @@
 // The n-th call of near_alloc / far_alloc returns null.
 void fault_near_alloc_at(long n);
 void fault_far_alloc_at(long n);
+// The heap is used up: the n-th call and every later one return null, until
+// fault_reset.
+void fault_near_alloc_from(long n);
+void fault_far_alloc_from(long n);
+// Calls of near_alloc / far_alloc counted since that fault was armed.
+long fault_near_alloc_calls(void);
+long fault_far_alloc_calls(void);
 // The n-th dos_write transfers only `keep` bytes (0 = nothing) and reports
 // a full disk for the rest.
 void fault_short_write_at(long n, int keep);

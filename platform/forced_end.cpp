@@ -13,6 +13,7 @@
 #include "platform/frontend.h"
 
 const char *(*keep_work_hook)(void) = nullptr; // the program's emergency copy, once connected
+int forced_end_deferred = 0; // the program ends by itself after its screens have stored their work
 
 namespace {
 

@@ -30,6 +30,14 @@ int forced_end_pending(void);
 // the size notice.
 void forced_end_check(void);
 
+// Set by a program whose key wait hands a request to its screens as a key,
+// so that every open editor stores what it holds and leaves: the waits of
+// the virtual PC then only stop waiting when they see a request, and the
+// program calls forced_end_check itself once it is back in its main flow.
+// Unset (the key diagnostic, the screen test), the first wait that sees a
+// request ends the program.
+extern int forced_end_deferred;
+
 // Where no wait polls for a request (the commands that run without a
 // screen), a file being replaced must still not be left half written: the
 // signals that end the program (interrupt, hang-up, terminate, quit) wait

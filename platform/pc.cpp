@@ -85,11 +85,19 @@ uint32_t pc_tick_count(void)
 }
 
 // Every wait of the machine ends here: a forced end asked for meanwhile
-// (a hang-up, SIGTERM, leaving the size notice) is carried out at once.
+// (a hang-up, SIGTERM, leaving the size notice) is carried out at once,
+// unless the program takes it as a key and ends by itself; the wait then
+// only stops waiting.
+static void end_if_forced(void)
+{
+    if (!forced_end_deferred)
+        forced_end_check();
+}
+
 static int poll_then_check(int timeout_ms)
 {
     int ready = frontend.poll_input(timeout_ms);
-    forced_end_check();
+    end_if_forced();
     return ready;
 }
 
@@ -98,7 +106,7 @@ static void idle_ms(int ms)
     frontend.present();
     if (frontend.sleep_ms) {
         frontend.sleep_ms(ms);
-        forced_end_check();
+        end_if_forced();
     } else {
         poll_then_check(ms);
     }
@@ -323,11 +331,15 @@ int pc_push_key(uint16_t bios_pair, uint8_t shift)
     return 1;
 }
 
+// With a forced end waiting and no key in the buffer there is nothing to
+// wait for: 0 comes back, a pair that no key makes.
 uint16_t bios_read_key(void)
 {
     while (pc.key_count == 0) {
         frontend.present();
         poll_then_check(1000);
+        if (forced_end_pending())
+            return 0;
     }
     uint16_t key = pc.keys[pc.key_head];
     pc.shift_flags = pc.key_shift[pc.key_head];
@@ -370,7 +382,8 @@ int bios_key_ready(void)
 
 int pc_key_typed_ahead(void)
 {
-    return pc.key_count > 0 || (frontend.keys_typed_ahead && frontend.keys_typed_ahead());
+    return pc.key_count > 0 || forced_end_pending() ||
+           (frontend.keys_typed_ahead && frontend.keys_typed_ahead());
 }
 
 uint8_t bios_shift_flags(void)

@@ -84,12 +84,15 @@ void bios_load_rom_font(uint8_t function, uint8_t block);          // AH=11h
 void bios_select_scan_lines(uint8_t code);                         // AH=12h BL=30h
 
 // INT 16h keyboard services.
-uint16_t bios_read_key(void); // AH=00h: waits; scan code high, character low
+// AH=00h: waits; scan code high, character low. 0 when a forced end waits
+// and no key is in the buffer (platform/forced_end.h).
+uint16_t bios_read_key(void);
 int bios_key_ready(void);     // AH=01h: 1 when a key waits
 uint8_t bios_shift_flags(void); // AH=02h
-// A key stroke waits, in the BIOS buffer or typed ahead at the terminal.
-// Unlike AH=01h it never idles, never waits and moves no key: the tone
-// waits ask it, so that a key the user has already typed cuts them short.
+// A key stroke waits, in the BIOS buffer or typed ahead at the terminal, or
+// a forced end does. Unlike AH=01h it never idles, never waits and moves no
+// key: the tone waits ask it, so that a key the user has already typed (or
+// the end of the program) cuts them short.
 int pc_key_typed_ahead(void);
 
 // INT 1Ah AH=00h: ticks since midnight (18.2 per second); *midnight is set

@@ -1,6 +1,7 @@
 // Keyboard input: BIOS key strokes turned into KeyCodes.
 #include "shell/keyboard.h"
 
+#include "platform/forced_end.h"
 #include "platform/mouse.h"
 #include "platform/pc.h"
 #include "shell/critical.h"
@@ -33,14 +34,33 @@ static const struct {
     {0x0183, KEY_ALT_SPACE},  // Alt+=
 };
 
+// The BIOS is asked first, so that a wait that goes on after a forced end
+// still goes through the front end's wait, as any key wait does.
 int key_ready(void)
 {
-    return bios_key_ready();
+    return bios_key_ready() || forced_end_pending();
+}
+
+int key_wait_ending(void)
+{
+    return forced_end_pending() != FORCED_NONE;
+}
+
+// The next BIOS pair; 0 with a forced end waiting, asked for before the
+// wait or during it (the BIOS read then gives 0 as well).
+static uint16_t next_pair(int *ending)
+{
+    uint16_t pair = key_wait_ending() ? 0 : bios_read_key();
+    *ending = pair == 0 && key_wait_ending();
+    return pair;
 }
 
 KeyCode read_plain_key(void)
 {
-    uint16_t pair = bios_read_key();
+    int ending;
+    uint16_t pair = next_pair(&ending);
+    if (ending)
+        return KEY_FORCED_END;
     return (pair & 0xFF) ? (KeyCode)(pair & 0xFF) : (KeyCode)(0x0100 + (pair >> 8));
 }
 
@@ -59,7 +79,9 @@ KeyCode translate_bios_key(uint16_t bios_pair)
 
 KeyCode read_key(void)
 {
-    return translate_bios_key(bios_read_key());
+    int ending;
+    uint16_t pair = next_pair(&ending);
+    return ending ? KEY_FORCED_END : translate_bios_key(pair);
 }
 
 static int takes_shift_state(KeyCode k)
@@ -108,8 +130,8 @@ KeyCode apply_wait_rules(KeyCode k, uint8_t shift_flags)
 KeyCode wait_key(void)
 {
     if (discard_type_ahead) {
-        while (key_ready())
-            read_key();
+        while (bios_key_ready())
+            bios_read_key();
         discard_type_ahead = 0;
     }
     if (!in_critical_box) {
@@ -118,5 +140,7 @@ KeyCode wait_key(void)
         } while (!key_ready());
     }
     KeyCode k = read_key();
+    if (k == KEY_FORCED_END)
+        return k;
     return apply_wait_rules(k, bios_shift_flags());
 }

@@ -55,14 +55,26 @@ enum : KeyCode {
     KEY_MOUSE = 0xFE00,
 };
 
+// Not a keystroke: the program is made to end (a hang-up, SIGTERM, Ctrl+C
+// at the terminal-size notice). Every key wait returns it from then on, and
+// every screen takes it as "store what you hold and leave": text fields
+// accept a changed text, menus and lists leave as Esc does, boxes return
+// the answer that keeps the work. The main flow then ends the program,
+// keeping what is unsaved (platform/forced_end.h).
+constexpr KeyCode KEY_FORCED_END = 0xFE01;
+
 // Set by callers of wait_key right after each key they get; wait_key then
 // drops keys typed ahead before it waits.
 extern uint16_t discard_type_ahead;
 
+// key_ready is 1 and the reads return KEY_FORCED_END once a forced end waits.
 int key_ready(void);
 KeyCode read_plain_key(void);
 KeyCode read_key(void);
 KeyCode wait_key(void);
+// 1 once a forced end waits: for the few places that act on what the user
+// typed instead of storing it (a file name to load or save).
+int key_wait_ending(void);
 
 // The pure translations, shared by read_key/wait_key and the key diagnostic.
 KeyCode translate_bios_key(uint16_t bios_pair);

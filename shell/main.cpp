@@ -81,12 +81,14 @@ int main(int argc, char **argv)
     }
     install_handlers();
     keep_work_hook = keep_unsaved_work; // a forced end keeps unsaved work first
+    forced_end_deferred = 1;            // ...once every open editor has stored its own
     set_defaults();
     status_hold_count = 1; // no status window yet: nothing may draw into it
     parse_command_line(argc, argv);
     setup_screen();
     status_hold_count = 0;
     run_main_screen();
+    forced_end_check(); // the main menu was left for a forced end: ends here
     remove_handlers();
     frontend.shutdown();
     return 0;

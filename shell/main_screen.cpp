@@ -8,9 +8,11 @@
 #include "config/config_file.h"
 #include "config/topics.h"
 #include "shell/clock.h"
+#include "shell/keyboard.h"
 #include "shell/status.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
+#include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/selector.h"
 #include "toolkit/text_editor.h"
@@ -37,27 +39,35 @@ static struct {
     char name[FILE_NAME_SIZE];    // the typed file name
 } menu_state;
 
+// The frame and the status window are pictures only: a window that finds no
+// memory is left out (the status window then stays null and is not drawn).
 static void draw_main_screen(void)
 {
-    open_window(main_window, 0, 0, (int16_t)screen_rows, (int16_t)screen_cols, 0);
-    set_region(main_window, 1, 1, (int16_t)(screen_rows - 1), (int16_t)(screen_cols - 1));
-    fill_region(main_window, 0x07, 0x1F);
-    draw_frame(main_window, STYLE_SINGLE, 0x1F);
-    set_cursor(main_window, 0, 28);
-    put_string(main_window, " Morvane Configuration ");
-    set_cursor(main_window, (int16_t)(screen_rows - 1), 55);
-    put_string(main_window, " F1 for HELP ");
-
-    open_window(status_window, 2, 58, 5, 18, 0);
-    fill_region(status_window, ' ', active_colors[COLOR_HELP_TEXT]);
-    draw_frame(status_window, STYLE_DOUBLE, active_colors[COLOR_HELP_BOX]);
-    status_refresh(STATUS_DATE | STATUS_FILE | STATUS_TIME);
+    if (open_window(main_window, 0, 0, (int16_t)screen_rows, (int16_t)screen_cols, 0) == 0) {
+        set_region(main_window, 1, 1, (int16_t)(screen_rows - 1), (int16_t)(screen_cols - 1));
+        fill_region(main_window, 0x07, 0x1F);
+        draw_frame(main_window, STYLE_SINGLE, 0x1F);
+        set_cursor(main_window, 0, 28);
+        put_string(main_window, " Morvane Configuration ");
+        set_cursor(main_window, (int16_t)(screen_rows - 1), 55);
+        put_string(main_window, " F1 for HELP ");
+    }
+    if (open_window(status_window, 2, 58, 5, 18, 0) == 0) {
+        fill_region(status_window, ' ', active_colors[COLOR_HELP_TEXT]);
+        draw_frame(status_window, STYLE_DOUBLE, active_colors[COLOR_HELP_BOX]);
+        status_refresh(STATUS_DATE | STATUS_FILE | STATUS_TIME);
+    }
 }
 
+// A name that stands in the prompt when the program is made to end is not
+// acted on: no load replaces the work, no save goes to a half-typed name;
+// the work goes to the emergency copy instead.
 static int16_t file_prompt(uint16_t help_topic)
 {
-    return edit_text(ED_KEEP_WINDOW | ED_LIFT, menu_state.prompt, (int16_t)(menu_state.row_out + 2),
-                     10, 1, FILE_NAME_SIZE, 30, "Config Filename", menu_state.name, help_topic);
+    int16_t accepted =
+        edit_text(ED_KEEP_WINDOW | ED_LIFT, menu_state.prompt, (int16_t)(menu_state.row_out + 2),
+                  10, 1, FILE_NAME_SIZE, 30, "Config Filename", menu_state.name, help_topic);
+    return accepted && !key_wait_ending();
 }
 
 static void load_action(void)
@@ -80,9 +90,11 @@ static void save_action(void)
     close_window(menu_state.prompt);
 }
 
+// A forced end leaves without the question: the changes go to the
+// emergency copy that the main flow writes next.
 static void leave(void)
 {
-    if (!changes_made) {
+    if (!changes_made || key_wait_ending()) {
         menu_state.running = 0;
     } else {
         static const char *const lines[] = {"Changes made and not saved", nullptr};
@@ -132,13 +144,15 @@ void run_main_screen(void)
     menu_state.running = 1;
     menu_state.selected = 0;
     // A stray click never ends the program: only Esc, Ctrl+C and eXit leave.
-    while (menu_state.running) {
-        if (!select_entry(SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES | SEL_CLICKS_STAY, 3, 5,
-                          4, main_entries, menu_state.menu, menu_state.selected,
-                          menu_state.row_out, 1))
+    while (menu_state.running && !key_wait_ending()) {
+        if (select_entry(SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES | SEL_CLICKS_STAY, 3, 5, 4,
+                         main_entries, menu_state.menu, menu_state.selected, menu_state.row_out,
+                         1))
+            act_on(menu_state.selected);
+        else if (menu_state.menu)
             leave();
         else
-            act_on(menu_state.selected);
+            report_memory_shortage(); // no window for the menu: told, then tried again
     }
     close_window(menu_state.menu);
     status_refresh(STATUS_DATE | 0x10);

@@ -27,9 +27,13 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
+// A file name as the messages show it: control bytes escaped, as in texts.
+constexpr size_t SHOWN_SIZE = 4 * 4096 + 1;
+
 void report_to_stderr(int, const char *text)
 {
-    fprintf(stderr, "mrvncfg: %s\n", text);
+    static char shown[SHOWN_SIZE];
+    fprintf(stderr, "mrvncfg: %s\n", escaped_for_message(text, shown, sizeof shown));
 }
 
 // A fresh program's state, with no screen and no status window.
@@ -54,63 +58,29 @@ int dump(char **operand)
     return EXIT_OK;
 }
 
-// The whole text into a far block (*size bytes); "-" is standard input.
-char *read_text(const char *name, size_t *size)
-{
-    FILE *in = strcmp(name, "-") == 0 ? stdin : fopen(name, "rb");
-    if (!in)
-        return nullptr;
-    char *text = nullptr;
-    size_t capacity = 0;
-    *size = 0;
-    for (;;) {
-        if (*size == capacity) {
-            char *grown = (char *)far_alloc(capacity * 2 + 65536);
-            if (!grown) {
-                errno = ENOMEM;
-                break;
-            }
-            if (text) {
-                memcpy(grown, text, *size);
-                far_free(text);
-            }
-            text = grown;
-            capacity = capacity * 2 + 65536;
-        }
-        size_t got = fread(text + *size, 1, capacity - *size, in);
-        *size += got;
-        if (got == 0)
-            break;
-    }
-    int whole = feof(in) && !ferror(in);
-    if (in != stdin)
-        fclose(in);
-    if (!whole && text) {
-        far_free(text);
-        text = nullptr;
-    }
-    return text;
-}
-
 // Nothing is written unless the whole text reads; the file is then saved
-// as the editor saves, old file kept as .BAK, never half written.
+// as the editor saves, old file kept as .BAK, never half written. The text
+// is read as it comes and no further than its first fault, nor past the
+// longest text that can describe a file (a runaway pipe is not followed).
 int build(char **operand)
 {
+    static char shown[SHOWN_SIZE];
     const char *text_name = operand[0];
     const char *out_name = operand[1];
-    size_t size;
-    errno = 0;
-    char *text = read_text(text_name, &size);
-    if (!text) {
-        fprintf(stderr, "mrvncfg: cannot read %s: %s\n", text_name, strerror(errno ? errno : EIO));
-        return EXIT_FAILED;
-    }
+    int from_stdin = strcmp(text_name, "-") == 0;
+    FILE *in = from_stdin ? stdin : fopen(text_name, "rb");
     TextFormError error;
-    int read = read_text_form(text, size, &error);
-    far_free(text);
-    if (!read) {
-        fprintf(stderr, "mrvncfg: %s:%ld: %s; nothing written\n", text_name, error.line,
-                error.text);
+    int read = in ? read_text_form_stream(in, TEXT_FORM_MAX, &error) : -1;
+    int read_errno = errno;
+    if (in && !from_stdin)
+        fclose(in);
+    escaped_for_message(text_name, shown, sizeof shown);
+    if (read < 0)
+        fprintf(stderr, "mrvncfg: cannot read %s: %s\n", shown,
+                strerror(read_errno ? read_errno : EIO));
+    else if (read == 0)
+        fprintf(stderr, "mrvncfg: %s:%ld: %s; nothing written\n", shown, error.line, error.text);
+    if (read <= 0) {
         free_lists();
         return EXIT_FAILED;
     }
@@ -126,10 +96,12 @@ int build(char **operand)
 
 int check(char **operand)
 {
+    static char shown[SHOWN_SIZE];
     const char *name = operand[0];
     long problems = check_config(name, stdout);
     if (problems)
-        printf("%s: %ld problem%s\n", name, problems, problems == 1 ? "" : "s");
+        printf("%s: %ld problem%s\n", escaped_for_message(name, shown, sizeof shown), problems,
+               problems == 1 ? "" : "s");
     fflush(stdout);
     return problems ? EXIT_FAILED : EXIT_OK;
 }

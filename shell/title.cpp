@@ -23,13 +23,19 @@ static const TitleText title_texts[] = {
 
 constexpr int64_t TITLE_SECONDS = 20; // the box goes after this many whole seconds
 
+// The display is switched here, behind the box. A greeting that finds no
+// memory for its windows is left out: nothing else depends on it.
 void show_title(int64_t start_seconds)
 {
     Window *backdrop = nullptr;
     Window *box = nullptr;
-    open_window(backdrop, 0, 0, (int16_t)screen_rows, (int16_t)screen_cols, 0);
+    if (open_window(backdrop, 0, 0, (int16_t)screen_rows, (int16_t)screen_cols, 0) != 0 ||
+        open_window(box, (int16_t)(screen_rows / 2 - 6), 14, 14, 53, 0) != 0) {
+        close_window(backdrop);
+        apply_video_state(target_state);
+        return;
+    }
     fill_region(backdrop, ' ', 0x70);
-    open_window(box, (int16_t)(screen_rows / 2 - 6), 14, 14, 53, 0);
     set_region(box, 0, 1, 13, 51);
     fill_region(box, ' ', 0x1F);
     draw_frame(box, STYLE_TITLE, 0x1F);

@@ -27,6 +27,7 @@
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/pc.h"
+#include "shell/critical.h"
 #include "toolkit/error_report.h"
 #include "session_harness.h"
 #include "scratch_files.h"
@@ -421,6 +422,102 @@ TEST_F(EmergencyCopyDeathTest, FatalLoadAtTheMainMenuLeavesACopy)
         EXPECT_EQ(std::string(config.banner).substr(0, 4), "Kept");
     }
     EXPECT_EQ(copies, 1);
+}
+
+// ---- a forced end inside the editors -----------------------------------------
+
+std::string hex(unsigned value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+// The parts of a loaded configuration that the rows below change.
+std::string first_label(void) { return config.bindings->label; }
+std::string first_binding_flags(void) { return hex(config.bindings->flags); }
+std::string first_override(void) { return config.overrides->program_name; }
+std::string default_flags(void) { return hex(config.default_command_flags); }
+std::string color_a(void) { return hex(config.color_tables[1][0]); }
+std::string banner(void) { return config.banner; }
+std::string first_quick_line(void) { return (const char *)quick_lines; }
+
+// The program is made to end (a hang-up) when the keys are used up, with a
+// screen open. Every open editor stores what it holds as if it had been
+// accepted then, every window closes, and the main flow writes the copy.
+// A field only looked at, or a run with nothing changed, makes no copy.
+TEST_F(EmergencyCopyDeathTest, ForcedEndInsideTheEditorsKeepsTheirWork)
+{
+    struct Case {
+        const char *what;
+        const char *keys; // from the title box on; the hang-up comes when they are used up
+        std::string (*field)(void);
+        const char *expected; // in the copy; null = no copy at all
+        void (*arm)(void) = nullptr;
+    };
+    const Case cases[] = {
+        {"text field mid-typing", " CbKept", banner, "KeptQuarvel Hennick "},
+        {"binding label accepted, entry menu open", " CK1ELZZ<Enter>", first_label,
+         "ZZlect all entries"},
+        {"binding flag value chosen, flag menu open", " CK1EF1<Down><Enter>", first_binding_flags,
+         "800"},
+        {"override name accepted, entry menu open", " Co<Enter>epZ<Enter>", first_override, "Zls"},
+        {"default command flag value chosen", " Cdfsd", default_flags, "800"},
+        {"colour editor, two Right on region A", " CcC<Right><Right>", color_a, "10"},
+        {"quick line mid-typing", " CqZ<Down>zed", first_quick_line, "Zzed"},
+        {"help over a text field", " CbKept<F1>", banner, "KeptQuarvel Hennick "},
+        {"exit question", " CbKept<Enter><Esc><Esc>", banner, "KeptQuarvel Hennick "},
+        {"critical-error box during a save", " CbKept<Enter><Esc>SOUT<Enter>", banner,
+         "KeptQuarvel Hennick ", [] { fault_file_error_at(FAULT_WRITE, 1, DOS_WRITE_PROTECTED); }},
+        {"load prompt: the typed name is not loaded", " CbKept<Enter><Esc>LX", banner,
+         "KeptQuarvel Hennick "},
+        {"a field opened, nothing typed", " Cb", banner, nullptr},
+        {"nothing changed", " ", banner, nullptr},
+    };
+    session::fresh_machine(25);
+    ASSERT_EQ(save_config("X.CFG"), 1); // the defaults, for the load prompt to find
+    keep_work_hook = keep_unsaved_work;
+    forced_end_deferred = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        session::fresh_machine(25);
+        install_handlers();
+        session::push_keys(c.keys);
+        headless_push_check([] { forced_end_request(FORCED_HANGUP); });
+        EXPECT_EXIT(
+            {
+                if (c.arm)
+                    c.arm();
+                status_hold_count = 1;
+                setup_screen();
+                status_hold_count = 0;
+                run_main_screen();
+                // Each editor closed what it opened; the main screen's own two stay.
+                if (windows_open != 2)
+                    std::fprintf(stderr, "%d windows open\n", windows_open);
+                forced_end_check();
+            },
+            testing::KilledBySignal(SIGHUP),
+            c.expected ? "^mrvncfg: the terminal hung up; unsaved changes kept in /.*[.]SAV\n$"
+                       : "^$");
+        remove_handlers();
+        std::vector<std::string> copies;
+        for (const std::string &name : entries(dir))
+            if (name.ends_with(".SAV"))
+                copies.push_back(name);
+        if (!c.expected) {
+            EXPECT_TRUE(copies.empty());
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        free_lists();
+        set_defaults();
+        ASSERT_EQ(load_config(copies[0].c_str()), 1);
+        EXPECT_EQ(c.field(), c.expected);
+        fs::remove(copies[0]);
+    }
+    forced_end_deferred = 0;
+    keep_work_hook = nullptr;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +26,28 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "binding_fixture.h"
 #include "config/config_file.h"
+#include "config/emergency_copy.h"
 #include "config/overrides.h"
 #include "config/text_form_write.h"
 #include "platform/dos_files.h"
+#include "platform/forced_end.h"
+#include "shell/critical.h"
 #include "scratch_files.h"
 #include "session_harness.h"
+
+// The children of the start-up sweep end by exit(). The leak check that the
+// address sanitizer makes at every exit would take most of the sweep's time
+// there, and what a child leaves allocated goes with it; the parent's own
+// check at its end stays.
+int in_sweep_child = 0;
+extern "C" int __lsan_is_turned_off(void)
+{
+    return in_sweep_child;
+}
 
 namespace
 {
@@ -495,6 +511,103 @@ TEST_F(ShortageSweep, StrayKeysAfterAShortage)
                     return;
             }
         }
+    }
+}
+
+// ---- start-up --------------------------------------------------------------
+
+// Start-up as main does it, with a file named on the command line: Esc
+// answers the title box, every report and the main menu. Run in a child
+// process, since a start-up that cannot show a report ends the program.
+void start_up_and_leave(const char *file)
+{
+    install_handlers();
+    keep_work_hook = keep_unsaved_work;
+    forced_end_deferred = 1;
+    for (int i = 0; i < 20; i++)
+        session::push_keys("<Esc>");
+    status_hold_count = 1;
+    std::string argument = file;
+    parse_options(argument.data(), 0);
+    setup_screen();
+    status_hold_count = 0;
+    run_main_screen();
+}
+
+// Allocations whose failure is tried: every one near the start and the
+// end (the windows of the title and the main screen, the report boxes),
+// and about sixty spread over the load between them.
+std::vector<long> allocations_to_fail(long count)
+{
+    std::vector<long> chosen;
+    long stride = count > 200 ? (count - 140) / 60 : 1;
+    for (long n = 1; n <= count; n += n < 60 || n > count - 80 ? 1 : stride)
+        chosen.push_back(n);
+    return chosen;
+}
+
+// Memory running out while the program starts on a file named on the
+// command line: the n-th allocation fails, or every allocation from the
+// n-th on (the heap used up, as under a small address-space limit). The
+// program must either come to the main menu with whole lists and every
+// window it opened accounted for, or end cleanly: the one line on standard
+// error that says which report could not be shown, exit code 1. Never a
+// crash, never a wait that nobody can answer.
+TEST_F(ShortageSweep, StartUpWithAFileNamedOnTheCommandLine)
+{
+    session::start_program(25);
+    ASSERT_EQ(save_config("SMALL.CFG"), 1);
+    std::vector<const char *> labels(2000, "Many");
+    fixture::set_bindings(labels);
+    ASSERT_EQ(save_config("LARGE.CFG"), 1);
+    close_window(main_window);
+    close_window(status_window);
+    auto clean_end = [](int status) {
+        return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+    };
+    for (const char *file : {"SMALL.CFG", "LARGE.CFG"}) {
+        SCOPED_TRACE(file);
+        // The allocations a fault-free start-up makes, counted by faults that never fire.
+        session::fresh_machine(25);
+        fault_near_alloc_at(LONG_MAX);
+        fault_far_alloc_at(LONG_MAX);
+        start_up_and_leave(file);
+        long counts[2] = {fault_near_alloc_calls(), fault_far_alloc_calls()};
+        fault_reset();
+        remove_handlers();
+        close_window(main_window);
+        close_window(status_window);
+        forced_end_deferred = 0;
+        keep_work_hook = nullptr;
+        ASSERT_EQ(headless_script_left(), 18u) << "title and main menu, nothing more";
+        int runs = 0;
+        for (bool far : {false, true})
+            for (bool lasting : {false, true})
+                for (long n : allocations_to_fail(counts[far])) {
+                    SCOPED_TRACE(std::string(far ? "far " : "near ") +
+                                 (lasting ? "from " : "at ") + std::to_string(n));
+                    session::fresh_machine(25);
+                    EXPECT_EXIT(
+                        {
+                            in_sweep_child = 1;
+                            if (far)
+                                lasting ? fault_far_alloc_from(n) : fault_far_alloc_at(n);
+                            else
+                                lasting ? fault_near_alloc_from(n) : fault_near_alloc_at(n);
+                            start_up_and_leave(file);
+                            int windows = (main_window != nullptr) + (status_window != nullptr);
+                            if (windows_open != windows)
+                                fprintf(stderr, "%d windows left open\n", windows_open - windows);
+                            fault_reset();
+                            fputs(broken_lists().c_str(), stderr);
+                            exit(0);
+                        },
+                        clean_end, "^(mrvncfg: [^\n]* [(]no memory left to show it[)]\n)?$");
+                    runs++;
+                    if (::testing::Test::HasFailure())
+                        return; // the first failing allocation tells enough
+                }
+        printf("%-10s near %5ld far %5ld allocations, %d runs\n", file, counts[0], counts[1], runs);
     }
 }
 

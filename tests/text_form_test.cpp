@@ -554,4 +554,160 @@ TEST_F(TextForm, CheckReadsNothingOfADevice)
     EXPECT_EQ(problems, 1);
 }
 
+// ---- bounded reading ---------------------------------------------------------
+
+// --build on text that never ends: a generator's pipe, named as /dev/fd/N.
+// Each ends at the first line that is certainly wrong, without waiting for
+// the rest, and writes nothing.
+TEST_F(TextForm, BuildStopsAtTheFirstCertainFaultOfAnEndlessText)
+{
+    struct Case {
+        const char *what, *generator, *message;
+    };
+    const Case cases[] = {
+        {"a setting given again and again", "yes 'banner \"x\"'",
+         ":2: banner given twice (first on line 1); nothing written\n"},
+        {"zero bytes", "cat /dev/zero", ":1: byte 0x00 is not plain text"},
+        {"a line without end", "yes | tr -d '\\n'", ":1: line too long (more than 65536 bytes)"},
+    };
+    alarm(60); // a reading that went on to the end would never come back
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FILE *pipe = popen(c.generator, "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string name = "/dev/fd/" + std::to_string(fileno(pipe));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_command({"--build", name, "OUT"}), 1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("mrvncfg: " + name), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        pclose(pipe); // the generator ends on the closed pipe
+        EXPECT_FALSE(fs::exists("OUT.CFG"));
+    }
+    alarm(0);
+}
+
+// The length bound, and a fault told as soon as its line is there: the
+// writer of the second text keeps its end of the pipe open, so a reader
+// waiting for more would never come back.
+TEST_F(TextForm, StreamStopsAtTheBoundAndAtTheLineThatIsThere)
+{
+    std::string good = dump_text();
+    struct Case {
+        const char *what;
+        std::string text;
+        unsigned long long limit;
+        long line;           // of the fault, 0 = the text reads
+        const char *message; // part of it
+        int next;            // the byte the stream gives next (EOF: all taken)
+    };
+    std::string numbered; // "# 00000\n" ...: 8 bytes a line
+    for (int i = 0; i < 100; i++) {
+        char line[16];
+        snprintf(line, sizeof line, "# %05d\n", i);
+        numbered += line;
+    }
+    const std::string long_comment = "#" + std::string(TEXT_LINE_MAX - 1, 'c') + "\n";
+    const Case cases[] = {
+        {"text of exactly the bound", good, good.size(), 0, "", EOF},
+        {"one byte over the bound", good, good.size() - 1,
+         (long)std::count(good.begin(), good.end(), '\n'), "text too long", EOF},
+        {"the bound inside a line", numbered, 8 * 5 + 3, 6, "text too long", '0'},
+        {"the bound on a newline", numbered, 8 * 5 - 1, 5, "text too long", '#'},
+        {"a comment line of the longest length", long_comment + good, ~0ull, 0, "", EOF},
+        {"a byte longer", "#" + long_comment + good, ~0ull, 1, "line too long", '\n'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FILE *in = fmemopen((void *)c.text.data(), c.text.size(), "r");
+        ASSERT_NE(in, nullptr);
+        TextFormError error;
+        EXPECT_EQ(read_text_form_stream(in, c.limit, &error), c.line ? 0 : 1) << error.text;
+        if (c.line) {
+            EXPECT_EQ(error.line, c.line);
+            EXPECT_NE(std::string(error.text).find(c.message), std::string::npos) << error.text;
+        }
+        EXPECT_EQ(getc(in), c.next) << "what the reading left in the stream";
+        fclose(in);
+        free_lists();
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const char twice[] = "banner \"x\"\nbanner \"y\"\n";
+    ASSERT_EQ(write(ends[1], twice, sizeof twice - 1), (ssize_t)(sizeof twice - 1));
+    FILE *in = fdopen(ends[0], "r");
+    TextFormError error;
+    alarm(60); // a reading that waited for more would never come back
+    EXPECT_EQ(read_text_form_stream(in, TEXT_FORM_MAX, &error), 0);
+    alarm(0);
+    EXPECT_EQ(error.line, 2);
+    fclose(in);
+    close(ends[1]);
+}
+
+// The bound holds what --dump writes at its longest: a binding of a full
+// record of one-byte command lines written as \xNN, every flag bit, every
+// keystroke name.
+TEST_F(TextForm, LongestTextsFitTheBound)
+{
+    auto text_of = [](auto write) {
+        char *buffer = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&buffer, &size);
+        write(out);
+        fclose(out);
+        std::string text(buffer, size);
+        free(buffer);
+        return text;
+    };
+    std::string commands;
+    while (binding_payload_size(1, 1, commands.size() + 2 + 1, 1) <= (size_t)RECORD_PAYLOAD_MAX)
+        commands += std::string("\x01", 1) + '\0';
+    commands += '\0';
+    KeyBinding *full = new_binding();
+    ASSERT_TRUE(copy_text(&full->label, SHAPE_STRING, ""));
+    ASSERT_TRUE(copy_text(&full->matchlist, SHAPE_STRING, ""));
+    ASSERT_TRUE(copy_text_far(&full->command_set, SHAPE_LINE_LIST, commands.c_str()));
+    ASSERT_TRUE(copy_text_far(&full->help_text, SHAPE_LINE_LIST, ""));
+    full->flags = 0xFFFFFFFF;
+    free_lists();
+    config.bindings = full;
+    config.binding_count = 1;
+    std::string text = dump_text();
+    size_t binding = text.find("binding ");
+    size_t length = text.find("end\n", binding) + 4 - binding;
+    EXPECT_LE(length, BINDING_TEXT_MAX);
+    EXPECT_GT(length, BINDING_TEXT_MAX - KEYSTROKE_TEXT_MAX - FLAG_WORDS_TEXT_MAX)
+        << "a loose bound";
+    EXPECT_LE(text_of([](FILE *out) { write_flag_words(out, 0xFFFFFFFF); }).size(),
+              FLAG_WORDS_TEXT_MAX);
+    for (const KeyedEntry &row : keystroke_names)
+        EXPECT_LE(text_of([&](FILE *out) { write_keystroke(out, row.key); }).size(),
+                  KEYSTROKE_TEXT_MAX)
+            << row.text;
+    EXPECT_EQ(TEXT_FORM_MAX, 3489647002ull) << "as the manual page says";
+}
+
+// No control byte of a file name reaches the terminal through the text
+// commands' messages: names are escaped as texts are.
+TEST_F(TextForm, FileNamesInMessagesAreEscaped)
+{
+    const std::string name = "A\x1B[2J\x07\\B";
+    const std::string shown = "A\\x1B[2J\\x07\\\\B";
+    for (const char *command : {"--build", "--dump", "--check"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command, name};
+        if (std::string(command) == "--build")
+            args.push_back("OUT");
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run_command(args), 1);
+        std::string said = testing::internal::GetCapturedStdout();
+        said += testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(shown), std::string::npos) << said;
+        for (unsigned char c : said)
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << (int)c << " in " << said;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The error reporter: the error tone, then the text in a message box with
 // the kind's only choice. A fatal report gives the display, the vectors and
-// the terminal back and ends the program with exit code 13.
+// the terminal back and ends the program with exit code 13; so does, with
+// exit code 1, a report whose box cannot be had.
 #include "toolkit/error_report.h"
 
 #include <cstdio>
@@ -20,10 +21,12 @@ namespace {
 constexpr uint16_t ALERT_ERROR = 4;
 constexpr uint16_t ALERT_FATAL = 8;
 constexpr int FATAL_EXIT_CODE = 13;
+constexpr int UNSHOWN_EXIT_CODE = 1; // a report that could not be shown ended the program
 
 // Unsaved work is kept first, while everything still stands; the line that
-// says where it went comes after the terminal is given back.
-[[noreturn]] void end_after_fatal_report(const char *text)
+// says where it went comes after the terminal is given back. A report the
+// user never saw is always told there.
+[[noreturn]] void end_after_report(const char *text, int shown, int code)
 {
     const char *kept = keep_work_hook ? keep_work_hook() : nullptr;
     if (screen_ready)
@@ -31,30 +34,35 @@ constexpr int FATAL_EXIT_CODE = 13;
     remove_handlers();
     if (frontend.shutdown)
         frontend.shutdown();
-    if (kept) {
-        std::fprintf(stderr, "mrvncfg: %s; %s\n", text ? text : "fatal error", kept);
+    if (kept || !shown) {
+        std::fprintf(stderr, "mrvncfg: %s%s%s%s\n", text && *text ? text : "fatal error",
+                     shown ? "" : " (no memory left to show it)", kept ? "; " : "",
+                     kept ? kept : "");
         std::fflush(stderr);
     }
-    std::exit(FATAL_EXIT_CODE);
+    std::exit(code);
 }
 
 } // namespace
 
+// A box that cannot be had (no memory for its window) cannot be answered:
+// rather than go on blind, the program ends as after a fatal report.
 void report_error(int kind, const char *text)
 {
     int fatal = kind == ERROR_FATAL;
     if (!report_error_hook && !screen_ready)
         setup_screen(); // a report while the options are read comes before the screen
     sound_alert(fatal ? ALERT_FATAL : ALERT_ERROR);
+    int shown = 1;
     if (report_error_hook) {
         report_error_hook(kind, text);
     } else {
         const char *const lines[] = {text ? text : "", nullptr};
         const char *const choices[] = {fatal ? "Abort" : "Noted", nullptr};
-        show_message_box(lines, choices, 0);
+        shown = show_message_box(lines, choices, 0) != MESSAGE_BOX_NOT_SHOWN;
     }
-    if (fatal)
-        end_after_fatal_report(text);
+    if (fatal || !shown)
+        end_after_report(text, shown, fatal ? FATAL_EXIT_CODE : UNSHOWN_EXIT_CODE);
 }
 
 void report_memory_shortage(void)

@@ -5,7 +5,10 @@
 enum ErrorKind { ERROR_NOTED = 1, ERROR_FATAL = 13 };
 
 // Kind 1: tone, box with "Noted", the caller goes on. Kind 13: tone, box with
-// "Abort", then the program ends with exit code 13.
+// "Abort", then the program ends with exit code 13. A box that finds no
+// memory for its window ends the program too, with exit code 1 (13 for kind
+// 13): unsaved work kept, the terminal given back, the text on standard
+// error.
 void report_error(int kind, const char *text);
 
 // "Memory shortage, update ignored", acknowledged with "Noted": the one

@@ -140,7 +140,8 @@ static int16_t key_target(KeyCode key)
     int16_t first = shown_first;
     int16_t last = line_count - help_rows + 1; // first line of the last full page
     switch (key) {
-    case KEY_ESC: return KEY_CLOSES;
+    case KEY_ESC:
+    case KEY_FORCED_END: return KEY_CLOSES;
     case KEY_HOME: return 1;
     case KEY_UP: return first - 1 < 1 ? KEY_OUT_OF_TEXT : first - 1;
     case KEY_PGUP:
@@ -174,7 +175,7 @@ static int16_t click_target(void)
     }
 }
 
-// Reads keys and scrolls until Esc.
+// Reads keys and scrolls until Esc (or a forced end).
 static void run_keys(void)
 {
     for (;;) {

@@ -5,7 +5,8 @@
 
 // lines and choices are null-terminated arrays with at least one entry each.
 // Returns the index of the chosen label, or -1 when the user left with Esc
-// or Ctrl+C, or MESSAGE_BOX_NOT_SHOWN when there was no memory for the box
+// or Ctrl+C or a forced end came (so a caller's -1 must be the answer that
+// keeps the work), or MESSAGE_BOX_NOT_SHOWN when there was no memory for the box
 // or its menu: the user gave no answer. The box is gone from the screen when
 // the call returns.
 constexpr int MESSAGE_BOX_NOT_SHOWN = -2;

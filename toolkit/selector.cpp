@@ -344,7 +344,8 @@ void act_on_key(Selector &s, KeyCode key, uint16_t help_topic)
     switch (key) {
     case KEY_MOUSE: act_on_click(s); return;
     case KEY_ESC:
-    case KEY_CTRL_C: s.result = 0; return;
+    case KEY_CTRL_C:
+    case KEY_FORCED_END: s.result = 0; return;
     case KEY_ENTER:
     case KEY_SPACE:
     case KEY_PAD_ENTER: choose_bar(s); return;

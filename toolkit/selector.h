@@ -39,8 +39,9 @@ enum SelectOption : uint16_t {
 // chosen entry on result 1. row_out: the menu's top row plus the bar's line,
 // written on both results. Returns 1 when an entry was chosen, 0 when the
 // user left (Esc, Ctrl+C, Left under SEL_LEFT_CANCELS, a click outside the
-// menu or a right click unless SEL_CLICKS_STAY). A click on an entry chooses
-// it; the wheel moves the bar.
+// menu or a right click unless SEL_CLICKS_STAY) or a forced end came
+// (KEY_FORCED_END): a menu never chooses an entry on its own. A click on an
+// entry chooses it; the wheel moves the bar.
 int select_entry(uint16_t options, int16_t row, int16_t col, int16_t count,
                  const char *const *entries, Window *&window, int16_t &selected,
                  int16_t &row_out, uint16_t help_topic);

@@ -12,6 +12,9 @@
 namespace {
 
 const char SAVE_LABEL[] = " F10 To Save ";
+// The largest text kept as it was handed over: the binding editor's line
+// grid of 40 lines of 68 bytes fits.
+constexpr size_t OPENED_WITH_MAX = 4096;
 
 // Cursor shapes (first and last scan line): a block while inserting, an
 // underline while overtyping.
@@ -126,6 +129,12 @@ int16_t edit_text(uint16_t options, Window *&window, int16_t row, int16_t col,
     s.help_topic = help_topic;
     s.result = -1;
     terminate_lines(&s);
+    char opened_with[OPENED_WITH_MAX];
+    size_t size = static_cast<size_t>(line_count) * static_cast<size_t>(line_size);
+    if (size <= sizeof opened_with) {
+        memcpy(opened_with, buffer, size);
+        s.opened_with = opened_with;
+    }
     BoxPlace place = place_box(&s, row, col);
 
     int keep = options & ED_KEEP_WINDOW;

@@ -318,6 +318,16 @@ void press_tab(EditState *s) {
     type_bytes(s, spaces, TAB_STOP - cursor_pos(s) % TAB_STOP);
 }
 
+// A forced end keeps what was typed, but a field that was only looked at
+// stays as it was: that changes nothing, and a text shown cut to fit keeps
+// its whole self, as with Esc.
+int16_t text_changed(const EditState *s) {
+    if (!s->opened_with) return 1;
+    for (int16_t i = 0; i < s->line_count; i++)
+        if (strcmp(s->opened_with + i * s->line_size, edit_line(s, i)) != 0) return 1;
+    return 0;
+}
+
 } // namespace
 
 char *edit_line(const EditState *s, int16_t index) { return s->buffer + index * s->line_size; }
@@ -330,6 +340,7 @@ void act_on_key(EditState *s, KeyCode key) {
     switch (key) {
     case KEY_ESC: s->result = 0; break;
     case KEY_F10: s->result = 1; break;
+    case KEY_FORCED_END: s->result = text_changed(s); break;
     case KEY_F1: show_help(s->help_topic); break;
     case KEY_INS: s->insert_mode = !s->insert_mode; break;
     case KEY_HOME: go_home(s); break;

@@ -22,12 +22,15 @@ struct EditState {
     int16_t insert_mode;    // 0 overtype, 1 insert
     int16_t redraw_all;     // set when more than the cursor's row may have changed
     int16_t result;         // -1 while the user is still editing, then 0 or 1
+    const char *opened_with; // the lines as handed over; null when too many to keep
 };
 
 char *edit_line(const EditState *s, int16_t index);
 int16_t edit_line_length(const EditState *s, int16_t index);
 
-// Acts on one key: moves, edits, accepts or abandons (s->result), or shows help.
+// Acts on one key: moves, edits, accepts or abandons (s->result), or shows
+// help. KEY_FORCED_END accepts a text the user changed and abandons one he
+// did not (or that cannot be compared), as Esc would.
 void act_on_key(EditState *s, KeyCode key);
 // Acts on a click on the box: one in the text moves the cursor there, one
 // outside the box (or a right click) abandons as Esc does.

@@ -13,6 +13,13 @@
 // Run it under the sanitizers (make soak) so a memory fault stops it too.
 // It works in a scratch directory of its own; typed file names never hold a
 // path separator, so nothing outside that directory is touched.
+//
+// A fault may end the program cleanly, as designed: a report that finds no
+// memory for its box gives the terminal back and ends it. So each fault is
+// tried in a child process that carries the whole run on from there; where
+// the program ends cleanly in it, the run goes on here as if that fault had
+// never been armed.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +66,7 @@ struct Soak {
     long round_trips;
     long sessions;
     long faults_armed;
+    long clean_ends;                  // faults that ended the program cleanly (not tried further)
     int deepest;                      // most windows open at one key
     long keys_in_editors;             // keys typed with an editor open over the topic menu
     long leaving_keys;                // Esc typed after the last random key
@@ -70,13 +78,39 @@ struct Soak {
     std::string last_keys;            // the latest keys, for the failure report
 } soak;
 
+// Exit codes: the program's own clean end after a fault (a report it could
+// not show), and a failure of the soak's checks.
+constexpr int PROGRAM_ENDED_CLEANLY = 1;
+constexpr int SOAK_FAILED = 3;
+
 void fail(const char *what)
 {
     std::fprintf(stderr,
                  "soak: FAILED after %ld keys (seed given with --seed): %s\n"
                  "soak: last keys: %s\n",
                  soak.keys_typed, what, soak.last_keys.c_str());
-    std::exit(1);
+    std::exit(SOAK_FAILED);
+}
+
+// The run goes on in a child with the fault armed (1 returned there). Here,
+// once the child has ended: a clean end of the program is counted and the
+// run goes on without the fault (0 returned); any other end is the run's.
+int carried_on_in_child(void)
+{
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child <= 0)
+        return child == 0; // no process to spare: the fault is not tried
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == PROGRAM_ENDED_CLEANLY) {
+        soak.clean_ends++;
+        return 0;
+    }
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "soak: FAILED: the program died of signal %d\n", WTERMSIG(status));
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : SOAK_FAILED);
 }
 
 // Every key by name: printable characters (no path separators), the named
@@ -142,7 +176,10 @@ void maybe_arm_fault(void)
     if (soak.random() % 4000 != 0)
         return;
     long n = 1 + (long)(soak.random() % 20);
-    switch (soak.random() % 5) {
+    int which = (int)(soak.random() % 5);
+    if (!carried_on_in_child())
+        return;
+    switch (which) {
     case 0: fault_near_alloc_at(n); break;
     case 1: fault_far_alloc_at(n); break;
     case 2: fault_short_write_at(n, (int)(soak.random() % 8)); break;
@@ -387,10 +424,11 @@ int main(int argc, char **argv)
     free_lists();
     std::filesystem::remove_all(scratch);
     std::printf("soak: %ld keys in %.1f s, %.0f keys/s; %ld sessions, %ld main-menu checks, "
-                "%ld round trips, %ld faults injected, at most %d windows open, %.0f%% of the keys "
-                "deeper than the first menu; 0 failures\n",
+                "%ld round trips, %ld faults injected (%ld of them ending the program cleanly), at "
+                "most %d windows open, %.0f%% of the keys deeper than the first menu; 0 failures\n",
                 soak.keys_typed, seconds, soak.keys_typed / seconds, soak.sessions,
-                soak.menu_visits, soak.round_trips, soak.faults_armed, soak.deepest,
+                soak.menu_visits, soak.round_trips, soak.faults_armed + soak.clean_ends,
+                soak.clean_ends, soak.deepest,
                 100.0 * soak.keys_in_editors / soak.keys_typed);
     return 0;
 }
