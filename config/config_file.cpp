@@ -510,10 +510,10 @@ static int fill_binding(KeyBinding *node, const RecordTexts *texts)
         return 0;
     node->command_set = refill(node->command_set, texts, 2, SHAPE_LINE_LIST, 1);
     if (!node->command_set)
-        report_memory_shortage();
+        report_shortage_once();
     node->help_text = refill(node->help_text, texts, 3, SHAPE_LINE_LIST, 1);
     if (!node->help_text)
-        report_memory_shortage();
+        report_shortage_once();
     return 1;
 }
 
