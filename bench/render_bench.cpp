@@ -13,14 +13,20 @@
 // The program runs on the headless machine with a front end of this file:
 // its keys are terminal bytes that go through our key decoder, and each
 // time it waits for a key the visible page is drawn by our ANSI writer and
-// written to a file, as the terminal front end does (synchronized output
-// on, REP on, 16 colours). The frame shown when the program waits for the
-// next key is kept, and the same frames are then drawn by ncurses
-// (TERM=xterm-256color, its own row hashing and scrolling, output to a
-// file) the way a careful curses program does it: only the cells whose
-// look changed are put, then one doupdate. With 24-bit colour both sides
-// draw the VGA palette: ncurses through a description of xterm-256color
-// whose colours are RGB, compiled with tic for the run.
+// written to a file, as the terminal front end does with what
+// xterm-256color's description says (synchronized output on, REP on, 16
+// colours, automatic margins on 80 columns, the line-drawing set through
+// ESC ( 0 and ESC ( B in UTF-8 too). The frame shown when the program
+// waits for the next key is kept, and the same frames are then drawn by
+// ncurses (TERM=xterm-256color, its own row hashing and scrolling, output
+// to a file) the way a careful curses program does it: only the cells
+// whose look changed are put, then one doupdate. ncurses may send the
+// single-line box pieces through the line-drawing set too: it draws the
+// frames twice, the pieces as Unicode characters and as its alternate
+// characters, and each frame counts the fewer bytes of the two. With
+// 24-bit colour both sides draw the VGA palette: ncurses through a
+// description of xterm-256color whose colours are RGB, compiled with tic
+// for the run.
 //
 // The full repaint's floor is worked out from the cells of the real main
 // screen. CPU per key is measured twice: our writer alone against ncurses
@@ -56,6 +62,7 @@
 #include "platform/key_decoder.h"
 #include "platform/pc.h"
 #include "platform/terminal_render.h"
+#include "platform/terminfo_caps.h"
 #include "shell/keyboard.h"
 #include "shell/main_screen.h"
 #include "shell/options.h"
@@ -208,7 +215,7 @@ void write_out(void)
 {
     if (run.out.empty())
         return;
-    render_guard(&run.out);
+    render_guard(&run.out, nullptr, render_lines_in_utf8(&run.caps));
     show_bytes(run.out);
     if (write(fileno(run.file), run.out.data(), run.out.size()) < 0)
         std::perror("write");
@@ -539,6 +546,9 @@ void fresh_program(void)
     std::memset(&run.shown, 0, sizeof run.shown);
     render_invalidate(&run.shown);
     run.caps = {0, 1, 1, 80, 0, 0, 0, nullptr};
+    run.caps.line_set = LINE_SET_G0;
+    run.caps.line_set_utf8 = 1;
+    run.caps.auto_margins = 1;
     run.out = "\x1b[0m\x1b[H\x1b[2J";
 }
 
@@ -666,12 +676,24 @@ void remove_direct_colour_terminal(void)
     unsetenv("TERMINFO");
 }
 
+// How ncurses is handed the single-line box pieces: as their Unicode
+// characters, or (curses_line_set) as the VT100 graphics characters of its
+// alternate character set, which it sends through the terminal's
+// line-drawing set as the description's acsc, smacs and rmacs say.
+int curses_line_set;
+
 void curses_cell(int r, int c, uint8_t ch, uint8_t attr)
 {
+    static const char single_lines[] = "\xB3x\xB4u\xBFk\xC0m\xC1v\xC2w\xC3t\xC4q\xC5n\xD9j\xDAl";
     wchar_t wch[2] = {(wchar_t)cp437_to_unicode[ch], 0};
+    attr_t look = (attr & 0x80) ? A_BLINK : A_NORMAL;
+    for (int i = 0; curses_line_set && single_lines[i]; i += 2)
+        if ((uint8_t)single_lines[i] == ch) {
+            wch[0] = (wchar_t)single_lines[i + 1];
+            look |= A_ALTCHARSET;
+        }
     cchar_t cc;
-    setcchar(&cc, wch, (attr & 0x80) ? A_BLINK : A_NORMAL,
-             (short)(1 + (attr & 15) * 8 + ((attr >> 4) & 7)), nullptr);
+    setcchar(&cc, wch, look, (short)(1 + (attr & 15) * 8 + ((attr >> 4) & 7)), nullptr);
     mvadd_wch(r, c, &cc);
 }
 
@@ -738,7 +760,7 @@ Measured run_curses(const std::vector<Sample> &samples, const char *term, int ex
                 if (samples[i].kind == shown_kind() && !shown) {
                     std::string bytes((size_t)(after - before), '\0');
                     if (pread(fileno(out), bytes.data(), bytes.size(), before) >= 0)
-                        print_escaped(exact ? "ncurses 24-bit: " : "ncurses: ", bytes);
+                        print_escaped(exact ? "ncurses 24-bit: " : curses_line_set ? "ncurses, its set: " : "ncurses: ", bytes);
                     shown = 1;
                 }
             }
@@ -749,6 +771,28 @@ Measured run_curses(const std::vector<Sample> &samples, const char *term, int ex
         std::fclose(out);
     }
     return m;
+}
+
+// Each frame's fewer bytes of ncurses' two ways with the single lines.
+std::vector<long> fewer_of(const std::vector<long> &a, const std::vector<long> &b)
+{
+    std::vector<long> fewer;
+    for (size_t i = 0; i < a.size(); i++)
+        fewer.push_back(std::min(a[i], b[i]));
+    return fewer;
+}
+
+// ncurses' bytes for the frames on terminal `term`: each frame's fewer of
+// the pieces as Unicode and through its line-drawing set (one replay of the
+// latter); `replays` of the former for the CPU figures, in *unicode.
+std::vector<long> curses_bytes(const std::vector<Sample> &samples, const char *term, int exact,
+                               int replays, Measured *unicode, Measured *line_set)
+{
+    *unicode = run_curses(samples, term, exact, replays);
+    curses_line_set = 1;
+    *line_set = run_curses(samples, term, exact, 1);
+    curses_line_set = 0;
+    return fewer_of(unicode->bytes, line_set->bytes);
 }
 
 // Our writer alone on the same frames: for CPU like with like, and for the
@@ -778,7 +822,7 @@ Replayed run_ours_render_only(const std::vector<Sample> &samples, RenderCaps cap
             RenderFrame f = {s.memory.data(), ROWS, 0, s.cursor_on ? s.cursor_row : ROWS,
                              s.cursor_col, 6, 7};
             render_frame(&st, &caps, &f, &buf);
-            render_guard(&buf);
+            render_guard(&buf, nullptr, render_lines_in_utf8(&caps));
             if (!buf.empty() && write(fileno(out), buf.data(), buf.size()) < 0)
                 std::perror("write");
             r.cpu_ns[i].push_back(cpu_now_ns() - start);
@@ -1006,18 +1050,31 @@ void pty_sessions(const std::vector<Step> &steps, const char *program,
 
 // ---- the full repaint's floor ------------------------------------------------------
 //
-// What no writer can send less of on the full repaint of the real main
-// screen, from its cells: every cell's glyph, row by row; a run of one
-// glyph that the terminal repeats (REP) as the glyph and a repeat where
-// that is shorter; a run of blanks as an erase where that is shorter.
-// "+ colours" adds one SGR of the fewest parameters at each change of style
-// along the rows (for a blank only its background counts). Cursor moves
-// are left out: a terminal 80 columns wide needs none between rows.
+// What no writer drawing row by row can send less of on the full repaint
+// of the real main screen, from its cells: every cell's glyph, row by row;
+// a run of one glyph that the terminal repeats (REP) as the glyph and a
+// repeat where that is shorter; a run of blanks as an erase where that is
+// shorter. Where the terminal has a line-drawing set that works in UTF-8,
+// the single-line pieces between two other glyphs (blanks do not count:
+// an erase needs no switch, and a space is a space in the set) go as the
+// set's bytes, repeated where REP works, with the switch in and out,
+// where that is shorter than their UTF-8. "+ colours" adds one SGR of the
+// fewest parameters at each change of style along the rows (for a blank
+// only its background counts). Cursor moves are left out: a terminal 80
+// columns wide needs none between rows.
 
 struct FloorTerminal {
-    int repeat;      // REP, for ASCII only
+    int repeat;      // REP, for ASCII and the line-drawing set's bytes
     int repeat_wide; // REP also after a multi-byte character
+    int switches;    // bytes of the line-drawing set's switch in and out; 0: no set in UTF-8
 };
+
+// The single-line pieces, which the line-drawing set shows as their own glyphs.
+int single_line_piece(uint8_t ch)
+{
+    static const uint8_t pieces[] = {0xB3, 0xB4, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xD9, 0xDA};
+    return std::find(std::begin(pieces), std::end(pieces), ch) != std::end(pieces);
+}
 
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 int counted(int n) { return 3 + (n == 1 ? 0 : digits(n)); } // CSI n X / CSI n b
@@ -1061,6 +1118,13 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
 {
     Floor f = {0, 0};
     uint32_t style = RENDER_UNKNOWN;
+    long pieces_utf8 = 0, pieces_set = 0; // the pieces since the last other glyph, both ways
+    auto end_pieces = [&] {
+        long bytes = t.switches ? std::min(pieces_utf8, pieces_set + t.switches) : pieces_utf8;
+        f.glyphs += bytes;
+        f.with_colour += bytes;
+        pieces_utf8 = pieces_set = 0;
+    };
     for (int r = 0; r < ROWS; r++)
         for (int c = 0; c < 80;) {
             const uint8_t *cell = &s.memory[r * 160 + c * 2];
@@ -1069,6 +1133,13 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
             while (c + n < 80 && render_cell_key(cell[2 * n], cell[2 * n + 1], 0) == key)
                 n++;
             long glyphs = run_floor(t, (uint8_t)key, n);
+            if (single_line_piece((uint8_t)key)) {
+                pieces_utf8 += glyphs;
+                pieces_set += 1 + (n > 1 && t.repeat ? std::min((long)n - 1, (long)counted(n - 1)) : n - 1);
+                glyphs = 0;
+            } else if ((uint8_t)key != ' ') {
+                end_pieces();
+            }
             f.glyphs += glyphs;
             f.with_colour += glyphs;
             int blank = (uint8_t)key == ' ' && !(key & 0x8F00);
@@ -1080,6 +1151,7 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
             style = want;
             c += n;
         }
+    end_pieces();
     return f;
 }
 
@@ -1088,6 +1160,7 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
 struct Column {
     const char *name;
     std::vector<long> bytes; // per sample
+    int counted = 1;         // its kinds not below ncurses count against the goal
 };
 
 // Bytes of the kind's frames on one column, and their number.
@@ -1123,7 +1196,7 @@ int print_bytes_table(const std::vector<Sample> &samples, const std::vector<long
         for (const Column &c : columns) {
             long ours = kind_bytes(samples, c.bytes, k, &n);
             std::printf(" %10.1f %5.2f", (double)ours / n, (double)ours / theirs);
-            above += ours >= theirs && !(but_repaint && (k == K_REPAINT || k == K_MAIN));
+            above += c.counted && ours >= theirs && !(but_repaint && (k == K_REPAINT || k == K_MAIN));
         }
         std::printf("\n");
     }
@@ -1186,7 +1259,7 @@ void goal(const char *what, double value, double limit, int strictly)
 {
     int met = strictly ? value < limit : value <= limit;
     goals_met &= met;
-    std::printf("  %-52s %5.2f, %s %.2f: %s\n", what, value, strictly ? "below" : "at most", limit,
+    std::printf("  %-52s %6.3f, %s %.2f: %s\n", what, value, strictly ? "below" : "at most", limit,
                 met ? "met" : "NOT MET");
 }
 
@@ -1204,7 +1277,8 @@ int main(int argc, char **argv)
     int list_visible = argc > 1 ? std::atoi(argv[1]) : ROWS - 6;
     run_program(list_visible);
     const std::vector<Sample> samples = std::move(run.samples);
-    Measured theirs = run_curses(samples, "xterm-256color", 0, CURSES_REPEATS);
+    Measured theirs, theirs_set;
+    std::vector<long> anchor = curses_bytes(samples, "xterm-256color", 0, CURSES_REPEATS, &theirs, &theirs_set);
     Replayed ours_render = run_ours_render_only(samples, run.caps, CURSES_REPEATS);
     RenderCaps no_rep = run.caps;
     no_rep.repeat = 0;
@@ -1212,6 +1286,9 @@ int main(int argc, char **argv)
     RenderCaps any_rep = run.caps;
     any_rep.repeat_wide = 1;
     Replayed ours_any_rep = run_ours_render_only(samples, any_rep, 1);
+    RenderCaps u8 = no_rep; // a description that says the set is ignored in UTF-8, without rep
+    u8.line_set_utf8 = 0;
+    Replayed ours_u8 = run_ours_render_only(samples, u8, 1);
     RenderCaps rgb = run.caps;
     rgb.truecolor = 1;
     Replayed ours_rgb = run_ours_render_only(samples, rgb, 1);
@@ -1223,19 +1300,31 @@ int main(int argc, char **argv)
     }
     std::printf("Bytes per frame, 80 x 25, frames of the real program (mean over the frames of a\n"
                 "kind; each column's ratio to ncurses beside it)\n");
-    int above = print_bytes_table(samples, theirs.bytes,
-                                  {{"ours+sync", sent},
+    int above = print_bytes_table(samples, anchor,
+                                  {{"ncurses, set", theirs_set.bytes, 0},
+                                   {"ours+sync", sent},
                                    {"ours", sent_no_sync},
                                    {"no REP", ours_no_rep.bytes},
-                                   {"REP any", ours_any_rep.bytes}},
+                                   {"REP any", ours_any_rep.bytes},
+                                   {"U8, no REP", ours_u8.bytes}},
                                   0);
-    std::printf("ours+sync: every frame the program sent for the key, as sent where the terminal has\n"
-                "synchronized output (16 bytes a frame that changes cells); ours: the same without.\n"
-                "REP repeats ASCII only, as tmux does. \"no REP\": a terminal that has no REP, or does\n"
-                "not answer the probe for it; \"REP any\": one that showed at start-up that it repeats\n"
-                "any character. Both with sync, the frame shown at the next key only, as ncurses.\n"
-                "ncurses is told only of the cells whose look changed (the foreground of a blank\n"
-                "changing is not drawn by either side).\n\n");
+    std::printf("Both sides have what xterm-256color's description gives: 16 colours, REP, ECH, EL,\n"
+                "scroll regions, insert and delete line, automatic margins, the line-drawing set\n"
+                "through ESC ( 0 and ESC ( B with no U8 (so it works in UTF-8 mode too). ncurses\n"
+                "draws the single-line box pieces either as Unicode characters or through its\n"
+                "line-drawing set (acsc); the ncurses column is each frame's fewer bytes of the two,\n"
+                "\"ncurses, set\" the second way alone. Ours sends runs of single lines through the set\n"
+                "where that is shorter than their UTF-8, and wraps from the last column of a row to\n"
+                "the next on 80 columns. ours+sync: every frame the program sent for the key, as sent\n"
+                "where the terminal has synchronized output (16 bytes a frame that changes cells,\n"
+                "which ncurses does not send); ours: the same without. REP repeats ASCII and the\n"
+                "set's bytes only, as tmux does. \"no REP\": a terminal that has no REP, or does not\n"
+                "answer the probe for it, against ncurses with REP; \"REP any\": one that showed at\n"
+                "start-up that it repeats any character; \"U8, no REP\": a description that says the\n"
+                "set is ignored in UTF-8 (tmux-256color, screen, linux) and has no REP. These three\n"
+                "with sync, the frame shown at the next key only, as ncurses. ncurses is told only of\n"
+                "the cells whose look changed (the foreground of a blank changing is not drawn by\n"
+                "either side).\n\n");
 
     // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux): our
     // writer then draws the exact VGA palette. Like with like is ncurses
@@ -1243,10 +1332,11 @@ int main(int argc, char **argv)
     const char *direct = direct_colour_terminal();
     int rgb_above = -1;
     if (direct) {
-        Measured theirs_rgb = run_curses(samples, direct, 1, 1);
+        Measured theirs_rgb, theirs_rgb_set;
+        std::vector<long> rgb_anchor = curses_bytes(samples, direct, 1, 1, &theirs_rgb, &theirs_rgb_set);
         remove_direct_colour_terminal();
         std::printf("With 24-bit colour (the exact VGA palette on both sides, 38;2;r;g;b), bytes per frame:\n");
-        rgb_above = print_bytes_table(samples, theirs_rgb.bytes, {{"ours+sync", ours_rgb.bytes}}, 0);
+        rgb_above = print_bytes_table(samples, rgb_anchor, {{"ours+sync", ours_rgb.bytes}}, 0);
         std::printf("\n");
     } else {
         std::printf("(no 24-bit terminal description for ncurses: tic failed; the 24-bit table is left out)\n\n");
@@ -1254,20 +1344,24 @@ int main(int argc, char **argv)
 
     size_t repaint_at = 0;
     const Sample *repaint = first_of(samples, K_REPAINT, &repaint_at);
-    double curses_repaint = (double)theirs.bytes[repaint_at];
+    double curses_repaint = (double)anchor[repaint_at];
+    const int switches = 6; // ESC ( 0 and ESC ( B, as xterm-256color's description has them
     struct {
         const char *name;
         FloorTerminal t;
         const Replayed *ours;
     } floors[] = {
-        {"REP for ASCII", {1, 0}, &ours_render},
-        {"no REP", {0, 0}, &ours_no_rep},
-        {"REP for every glyph", {1, 1}, &ours_any_rep},
+        {"REP for ASCII", {1, 0, switches}, &ours_render},
+        {"no REP", {0, 0, switches}, &ours_no_rep},
+        {"REP for every glyph", {1, 1, switches}, &ours_any_rep},
+        {"U8, no REP", {0, 0, 0}, &ours_u8},
     };
-    std::printf("Full repaint of the real main screen: ncurses sends %.0f bytes. The floor, from its\n"
-                "cells (glyphs, repeats and erases where shorter; then + the SGR at each change of\n"
-                "style along the rows; no cursor moves), and ours, each with its ratio to ncurses:\n",
-                curses_repaint);
+    std::printf("Full repaint of the real main screen: ncurses sends %.0f bytes (%ld through its\n"
+                "line-drawing set). The floor, from its cells (glyphs, repeats and erases where\n"
+                "shorter, single lines through the set with its switches where shorter; then + the\n"
+                "SGR at each change of style along the rows; no cursor moves), and ours, each with\n"
+                "its ratio to ncurses:\n",
+                curses_repaint, theirs_set.bytes[repaint_at]);
     std::printf("%-20s %14s %14s %14s\n", "terminal", "glyphs", "+ colours", "ours+sync");
     double rep_repaint = ours_render.bytes[repaint_at] / curses_repaint;
     double no_rep_repaint = ours_no_rep.bytes[repaint_at] / curses_repaint;
@@ -1349,12 +1443,16 @@ int main(int argc, char **argv)
         "  has ours do more than ncurses: the program's own work for the key (the selector, the\n"
         "  windows drawn into the shadow screen) and our key decoder; ncurses only reads the key\n"
         "  and draws the frame it is handed.\n"
-        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep; no\n"
-        "  synchronized output). The Linux console is not measured. The 24-bit table is one\n"
-        "  replay of each side, bytes only.\n"
-        "- In the bytes table, ncurses and the \"no REP\" and \"REP any\" columns draw only the frame\n"
-        "  shown when the next key is awaited; ours+sync sends every frame the program presents\n"
-        "  on the way (all counted).\n"
+        "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep, am,\n"
+        "  acsc with smacs/rmacs; no synchronized output). Its CPU figures are of the pieces drawn\n"
+        "  as Unicode, the way that sends fewer bytes on nearly every frame. The Linux console is\n"
+        "  not measured. The 24-bit table is one replay of each side, bytes only.\n"
+        "- In the bytes table, ncurses and the \"no REP\", \"REP any\" and \"U8, no REP\" columns draw\n"
+        "  only the frame shown when the next key is awaited; ours+sync sends every frame the\n"
+        "  program presents on the way (all counted).\n"
+        "- Whether a terminal shows the set's pieces as the same glyphs is not measured here (the\n"
+        "  tests compare the cells, tests/e2e/line_drawing.sh in tmux). Where TERM's description\n"
+        "  says U8 (tmux-256color, screen, linux), no set is used in UTF-8: see \"U8, no REP\".\n"
         "- The virtual clock moves only where the script says so (\"clock tick\"): the\n"
         "  status clock's frame is counted on the main menu alone. In table B the real clock\n"
         "  runs: a key that meets the second's repaint costs more (the medians keep it out).\n"

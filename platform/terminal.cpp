@@ -248,9 +248,11 @@ void prepare_bytes(void)
     if (mouse_reports)
         add(&setup_bytes, MOUSE_REPORTING_ON);
     add(&setup_bytes, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
-    // Outside UTF-8, frames switch the line-drawing set in and out: it is
-    // made ready (G1) and each end puts the plain set back.
-    if (caps.charset) {
+    // Frames may switch the line-drawing set in and out (outside UTF-8, and
+    // in UTF-8 for runs of single lines): it is made ready (G1) and each
+    // end puts the plain set back.
+    int line_set_used = caps.charset || render_lines_in_utf8(&caps);
+    if (line_set_used) {
         add(&setup_bytes, "\x0f\x1b(B");
         if (terminfo_line_set(&terminfo) == LINE_SET_SHIFT)
             add(&setup_bytes, "\x1b)0");
@@ -268,7 +270,7 @@ void prepare_bytes(void)
     // A frame cut off by a signal may have left a scroll region set, or
     // the line-drawing set switched in.
     add(&screen_off_bytes, "\x1b[r\x1b[0m");
-    if (caps.charset)
+    if (line_set_used)
         add(&screen_off_bytes, "\x0f\x1b(B");
     // The console has no alternate screen: leave it clean at least.
     add(&screen_off_bytes, linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J"
@@ -304,6 +306,16 @@ void choose_esc_timeout(void)
     esc_timeout_ms = ms < 1 ? 1 : ms > 2000 ? 2000 : (int)ms;
 }
 
+// The terminal's line-drawing set has the single-line pieces at the VT100
+// bytes: UTF-8 frames send those bytes for them, whatever else acsc holds.
+int single_lines_as_vt100(void)
+{
+    for (const char *vt = "jklmnqtuvwx"; *vt; vt++)
+        if (terminfo_acs_char(&terminfo, *vt) != *vt)
+            return 0;
+    return 1;
+}
+
 // What terminfo says about TERM, COLORTERM, NO_COLOR (set and not empty:
 // no colours, the convention many programs follow) and the locale.
 // REP only where terminfo has it until the start-up probe answers; the
@@ -319,7 +331,8 @@ void choose_caps(void)
     caps.sync_output = 0; // until the terminal says it has it
     caps.console_cursor = linux_console;
     caps.line_set = terminfo_line_set(&terminfo);
-    caps.line_set_utf8 = caps.line_set != LINE_SET_NONE && !terminfo.u8;
+    caps.line_set_utf8 = caps.line_set != LINE_SET_NONE && !terminfo.u8 && single_lines_as_vt100();
+    caps.auto_margins = terminfo.am;
     caps.charset = nullptr;
     if (!charset.utf8) {
         locale_glyphs_build(charset.name, &terminfo, &glyphs);
@@ -566,7 +579,7 @@ void send_frame(void)
 {
     if (frame_bytes.empty())
         return;
-    render_guard(&frame_bytes, caps.charset);
+    render_guard(&frame_bytes, caps.charset, render_lines_in_utf8(&caps));
     write_raw(frame_bytes.data(), frame_bytes.size());
     frame_bytes.clear();
 }
@@ -769,7 +782,7 @@ TerminalFindings terminal_findings(void)
     f.rep = caps.repeat;
     f.rep_answered = answers.repeat >= 0;
     f.line_set = terminfo_line_set(&terminfo);
-    f.line_set_used = caps.charset != nullptr;
+    f.line_set_used = caps.charset ? 1 : render_lines_in_utf8(&caps) ? 2 : 0;
     f.u8 = terminfo.u8;
     f.charset = charset.name;
     return f;

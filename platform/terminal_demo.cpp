@@ -114,7 +114,9 @@ void show_findings(void)
     show_finding(20, line);
     const char *set = f.line_set == LINE_SET_SHIFT ? "SO/SI" : f.line_set == LINE_SET_G0 ? "ESC ( 0" : "none";
     std::snprintf(line, sizeof line, "Line drawing: %s%s, %s", set, f.u8 ? " (not in UTF-8: U8)" : "",
-                  f.line_set_used ? "used for frames" : "frames in UTF-8");
+                  f.line_set_used == 1   ? "used for frames"
+                  : f.line_set_used == 2 ? "used for single lines"
+                                         : "frames in UTF-8");
     show_finding(21, line);
     std::snprintf(line, sizeof line, "Character set: %.50s", f.charset);
     show_finding(22, line);

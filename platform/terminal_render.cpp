@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/terminfo_caps.h"
 #include "platform/vga_palette.h"
 
 // A style is what SGR controls: the PC foreground (4 bits), background
@@ -71,6 +72,7 @@ void render_invalidate(RenderState *st)
     st->cursor_block = -1;
     std::memset(st->row_known, 0, sizeof st->row_known);
     st->line_set_on = 0;
+    st->wrap_row = -1;
 }
 
 // ---- output helpers ------------------------------------------------------
@@ -99,6 +101,8 @@ static void put_csi_count(std::string *out, int n, char final)
     out->push_back(final);
 }
 
+struct StyleOrder;
+
 // Working record of one render_frame call.
 struct Pass {
     RenderState *st;
@@ -106,6 +110,12 @@ struct Pass {
     const RenderFrame *frame;
     std::string *out;
     const uint32_t (*keys)[RENDER_COLS]; // the frame's cell keys once worked out, else null
+    // The row being drawn: in which order (null: all its cells), and the
+    // cell (row * RENDER_COLS + col) before which the line-drawing set was
+    // found not to pay, so that the pieces up to it are not counted again.
+    const StyleOrder *order = nullptr;
+    int pass = 0;
+    int lines_declined_to = 0;
 };
 
 static uint32_t wanted(const Pass *p, int row, int col)
@@ -173,6 +183,7 @@ static int full_move_cost(int row, int col)
 static void move_to(Pass *p, int row, int col)
 {
     RenderState *st = p->st;
+    st->wrap_row = -1;
     if (st->cur_row == row && st->cur_col == col)
         return;
     if (st->cur_row == row && st->cur_col >= 0) {
@@ -307,63 +318,159 @@ static void set_style_for(Pass *p, uint32_t key)
     set_style(p, style);
 }
 
+// ---- the line-drawing set ---------------------------------------------------
+//
+// Outside UTF-8 the characters the locale lacks go through the terminal's
+// line-drawing set (the charset says which). In UTF-8, where the terminal
+// honours the set there too, a run of single-line box pieces may go
+// through it: a byte a piece instead of three, and a repeat after it
+// where REP works for ASCII, for the bytes that switch the set in and out.
+// Only these pieces: the set shows them as exactly the glyphs UTF-8 would;
+// it has no double lines, and its other pictures are not CP437's.
+
+struct PieceBytes {
+    char of[256]; // the set's byte for a single-line piece, 0 for any other character
+};
+
+constexpr PieceBytes single_line_pieces()
+{
+    PieceBytes t = {};
+    const char *pairs = "\xB3x\xB4u\xBFk\xC0m\xC1v\xC2w\xC3t\xC4q\xC5n\xD9j\xDAl";
+    for (int i = 0; pairs[i]; i += 2)
+        t.of[(uint8_t)pairs[i]] = pairs[i + 1];
+    return t;
+}
+
+constexpr PieceBytes utf8_pieces = single_line_pieces();
+
+int render_lines_in_utf8(const RenderCaps *caps)
+{
+    return !caps->charset && caps->line_set_utf8 && caps->line_set != LINE_SET_NONE;
+}
+
+// The set's byte for ch where UTF-8 frames may send it so, else 0.
+static char utf8_piece(const Pass *p, uint8_t ch)
+{
+    return render_lines_in_utf8(p->caps) ? utf8_pieces.of[ch] : 0;
+}
+
+static const char *set_in_bytes(const RenderCaps *caps)
+{
+    if (caps->charset)
+        return caps->charset->set_in;
+    return caps->line_set == LINE_SET_SHIFT ? "\x0e" : "\x1b(0";
+}
+
+static const char *set_out_bytes(const RenderCaps *caps)
+{
+    if (caps->charset)
+        return caps->charset->set_out;
+    return caps->line_set == LINE_SET_SHIFT ? "\x0f" : "\x1b(B";
+}
+
+static int line_set_pays(Pass *p, int row, int col);
+
 // ---- cells -----------------------------------------------------------------
 
+// Bytes of the key's glyph as it goes out with the line-drawing set as it
+// stands (the switch it may need not counted).
 static int glyph_length(const Pass *p, uint32_t key)
 {
-    if (p->caps->charset)
+    if (p->caps->charset || (p->st->line_set_on && utf8_piece(p, key_char(key))))
         return 1;
     char buf[4];
     return (int)cp437_utf8(key_char(key), buf);
 }
 
-// The character's bytes: UTF-8, or its byte in the locale's character set
-// with the line-drawing set switched in or out as it needs.
-static void put_glyph(Pass *p, uint8_t ch)
+// The fewest bytes the key's glyph may go out as.
+static int least_glyph_length(const Pass *p, uint32_t key)
+{
+    if (p->caps->charset || utf8_piece(p, key_char(key)))
+        return 1;
+    char buf[4];
+    return (int)cp437_utf8(key_char(key), buf);
+}
+
+// Whether the character goes out with the line-drawing set switched in:
+// outside UTF-8 as the charset says; in UTF-8 a single-line piece while the
+// set is in, or where switching it in pays.
+static int goes_in_set(Pass *p, int row, int col, uint8_t ch)
 {
     const RenderCharset *cs = p->caps->charset;
-    if (!cs) {
+    if (cs)
+        return cs->in_set[ch];
+    return utf8_piece(p, ch) && (p->st->line_set_on || line_set_pays(p, row, col));
+}
+
+// The character's bytes at (row, col): UTF-8, or its byte in the locale's
+// character set, or in the line-drawing set switched in or out as needed.
+static void put_glyph(Pass *p, int row, int col, uint8_t ch)
+{
+    const RenderCharset *cs = p->caps->charset;
+    int in_set = goes_in_set(p, row, col, ch);
+    if (in_set != p->st->line_set_on) {
+        p->out->append(in_set ? set_in_bytes(p->caps) : set_out_bytes(p->caps));
+        p->st->line_set_on = in_set;
+    }
+    if (cs) {
+        p->out->push_back((char)cs->byte[ch]);
+    } else if (in_set) {
+        p->out->push_back(utf8_pieces.of[ch]);
+    } else {
         char buf[4];
         p->out->append(buf, cp437_utf8(ch, buf));
-        return;
     }
-    if (cs->in_set[ch] != p->st->line_set_on) {
-        p->out->append(cs->in_set[ch] ? cs->set_in : cs->set_out);
-        p->st->line_set_on = cs->in_set[ch];
-    }
-    p->out->push_back((char)cs->byte[ch]);
 }
 
 // REP repeats the character just written. Some terminals repeat nothing
 // after a multi-byte character: those only for ASCII, unless the terminal
-// showed at start-up that it repeats them. Outside UTF-8 only plain ASCII
-// is repeated: what a terminal repeats after a character of the
-// line-drawing set or of an 8-bit set has not been seen.
+// showed at start-up that it repeats them. A byte of the line-drawing set
+// is ASCII too, and REP after it repeats the set's glyph. Of an 8-bit set
+// only ASCII is repeated: what a terminal repeats after its other
+// characters has not been seen.
 static int repeatable(const Pass *p, uint32_t key)
 {
     const RenderCharset *cs = p->caps->charset;
+    uint8_t ch = key_char(key);
     if (cs)
-        return !cs->in_set[key_char(key)] && cs->byte[key_char(key)] < 0x80;
-    return cp437_to_unicode[key_char(key)] < 0x80 || p->caps->repeat_wide;
+        return cs->byte[ch] < 0x80;
+    return cp437_to_unicode[ch] < 0x80 || p->caps->repeat_wide ||
+           (p->st->line_set_on && utf8_piece(p, ch));
+}
+
+// Printing in the last column of a terminal exactly 80 wide with automatic
+// margins puts the next glyph printed at the start of the next row.
+static int wraps(const RenderCaps *caps)
+{
+    return caps->auto_margins && caps->term_cols == RENDER_COLS;
 }
 
 // After the last column the terminal waits to wrap: where the cursor stands
-// then differs between terminals, so it counts as not known.
-static void advance_cursor(RenderState *st, int col)
+// then differs between terminals, so it counts as not known; only where the
+// next glyph goes is known, where the terminal wraps, and only until
+// something else is sent that moves the cursor.
+static void advance_cursor(Pass *p, int row, int col)
 {
-    if (col >= RENDER_COLS - 1)
+    RenderState *st = p->st;
+    st->wrap_row = -1;
+    if (col >= RENDER_COLS - 1) {
         st->cur_row = st->cur_col = -1;
-    else
+        if (wraps(p->caps) && row + 1 < p->frame->rows)
+            st->wrap_row = row + 1;
+    } else {
+        st->cur_row = row;
         st->cur_col = col + 1;
+    }
 }
 
 static void put_cell(Pass *p, int row, int col, uint32_t key)
 {
-    move_to(p, row, col);
+    if (!(col == 0 && p->st->wrap_row == row)) // else the glyph wraps to it
+        move_to(p, row, col);
     set_style_for(p, key);
-    put_glyph(p, key_char(key));
+    put_glyph(p, row, col, key_char(key));
     p->st->shown[row][col] = key;
-    advance_cursor(p->st, col);
+    advance_cursor(p, row, col);
 }
 
 // Length of the run of cells from col on that want the key, not counting
@@ -423,20 +530,25 @@ static void try_repeat(Pass *p, int row, int col, uint32_t key)
     put_csi_count(p->out, n, 'b');
     for (int i = 1; i <= n; i++)
         p->st->shown[row][col + i] = key;
-    advance_cursor(p->st, col + n);
+    advance_cursor(p, row, col + n);
 }
 
 // Re-sending the unchanged cells of a short gap is cheaper than moving over
-// them when they need no SGR of their own.
+// them when they need no SGR of their own, nor a switch of the line-drawing
+// set.
 static int gap_is_cheaper(Pass *p, int row, int to)
 {
     RenderState *st = p->st;
     if (st->cur_row != row || st->cur_col < 0 || st->cur_col >= to)
         return 0;
+    const RenderCharset *cs = p->caps->charset;
     int bytes = 0;
     for (int c = st->cur_col; c < to; c++) {
         uint32_t key = st->shown[row][c];
         if (key == RENDER_UNKNOWN || !style_fits(st, key))
+            return 0;
+        int in_set = cs ? cs->in_set[key_char(key)] : st->line_set_on && utf8_piece(p, key_char(key));
+        if (in_set != st->line_set_on)
             return 0;
         bytes += glyph_length(p, key);
     }
@@ -476,6 +588,9 @@ static int pass_of(const StyleOrder *order, uint32_t key)
 // pass `pass`.
 static void draw_row(Pass *p, int row, const StyleOrder *order = nullptr, int pass = 0)
 {
+    p->order = order;
+    p->pass = pass;
+    p->lines_declined_to = 0;
     int col = next_change(p, row, 0);
     while (col < RENDER_COLS) {
         uint32_t key = wanted(p, row, col);
@@ -505,6 +620,64 @@ static int row_unchanged(const Pass *p, int row)
     const RenderState *st = p->st;
     return st->row_known[row] && st->drawn_mono == p->frame->mono &&
            std::memcmp(st->drawn_from[row], frame_row(p, row), sizeof st->drawn_from[row]) == 0;
+}
+
+// Bytes of a run of n cells of one glyph of `glyph` bytes: the glyph, then
+// the rest again or, where the terminal repeats it and that is shorter, REP.
+static int run_bytes(int n, int glyph, int repeats)
+{
+    int rest = (n - 1) * glyph;
+    if (n > 1 && repeats && counted_cost(n - 1) < rest)
+        rest = counted_cost(n - 1);
+    return glyph + rest;
+}
+
+// The next cell to draw at or after (row, col) in the order of the pass:
+// along the row, then along the next changed rows. False at the frame's end.
+static int next_to_draw(const Pass *p, int *row, int *col)
+{
+    for (;;) {
+        *col = next_change(p, *row, *col);
+        while (*col < RENDER_COLS && p->order && pass_of(p->order, wanted(p, *row, *col)) != p->pass)
+            *col = next_change(p, *row, *col + 1);
+        if (*col < RENDER_COLS)
+            return 1;
+        do
+            ++*row;
+        while (*row < p->frame->rows && row_unchanged(p, *row));
+        if (*row >= p->frame->rows)
+            return 0;
+        *col = 0;
+    }
+}
+
+// Whether switching the line-drawing set in for the single-line piece at
+// (row, col) saves more than the switches in and out cost: the pieces
+// counted are those drawn from there until the next other glyph, along the
+// row and on into the next rows to draw. A blank ends the count, though it
+// may yet be erased rather than drawn.
+static int line_set_pays(Pass *p, int row, int col)
+{
+    if (row * RENDER_COLS + col < p->lines_declined_to)
+        return 0;
+    int cost = (int)(std::strlen(set_in_bytes(p->caps)) + std::strlen(set_out_bytes(p->caps)));
+    int repeat_utf8 = p->caps->repeat && p->caps->repeat_wide;
+    int saved = 0, r = row, c = col;
+    do {
+        uint32_t key = wanted(p, r, c);
+        if (!utf8_piece(p, key_char(key)))
+            break;
+        int n = 1;
+        while (c + n < RENDER_COLS && wanted(p, r, c + n) == key && p->st->shown[r][c + n] != key)
+            n++;
+        // Every single-line piece is three bytes in UTF-8.
+        saved += run_bytes(n, 3, repeat_utf8) - run_bytes(n, 1, p->caps->repeat);
+        if (saved > cost)
+            return 1;
+        c += n;
+    } while (next_to_draw(p, &r, &c));
+    p->lines_declined_to = r < p->frame->rows ? r * RENDER_COLS + c : RENDER_ROWS * RENDER_COLS;
+    return 0;
 }
 
 static void begin_rows(Pass *p)
@@ -829,6 +1002,7 @@ static int move_rows(Pass *p, RowKeys *k)
     if (moved) {
         p->out->append("\x1b[r");
         p->st->cur_row = p->st->cur_col = -1;
+        p->st->wrap_row = -1;
     }
     return moved;
 }
@@ -837,11 +1011,12 @@ static int move_rows(Pass *p, RowKeys *k)
 // send, counted until `enough`. Along a row, the cells that want one key
 // and hold some to change are drawn by their glyphs, a repeat or an erase:
 // at least their glyphs' bytes or 3. Every changed row after the first is
-// reached by a move of 3 bytes or more.
+// reached by a move of 3 bytes or more, but where the terminal wraps from
+// the row above, changed in its last cell, to a change in the first.
 static size_t least_bytes_in_place(const Pass *p, const RowKeys *k, size_t enough)
 {
     size_t bytes = 0;
-    int rows_seen = 0;
+    int rows_seen = 0, last_row = -2, last_ends = 0;
     for (int r = 0; r < p->frame->rows && bytes < enough; r++) {
         const uint32_t *want = k->key[r], *shown = p->st->shown[r];
         size_t row_bytes = 0;
@@ -849,12 +1024,16 @@ static size_t least_bytes_in_place(const Pass *p, const RowKeys *k, size_t enoug
             int end = c, to_change = 0;
             for (; end < RENDER_COLS && want[end] == want[c]; end++)
                 to_change += want[end] != shown[end];
-            int glyphs = to_change * glyph_length(p, want[c]);
+            int glyphs = to_change * least_glyph_length(p, want[c]);
             row_bytes += (size_t)(glyphs < 3 ? glyphs : 3);
             c = end;
         }
-        if (row_bytes > 0)
-            bytes += row_bytes + (rows_seen++ ? 3 : 0);
+        if (row_bytes == 0)
+            continue;
+        int wrapped = wraps(p->caps) && last_row == r - 1 && last_ends && want[0] != shown[0];
+        bytes += row_bytes + (rows_seen++ && !wrapped ? 3 : 0);
+        last_row = r;
+        last_ends = want[RENDER_COLS - 1] != shown[RENDER_COLS - 1];
     }
     return bytes;
 }
@@ -945,6 +1124,7 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
         frame = &plain;
     }
     Pass p = {st, caps, frame, out, nullptr};
+    st->wrap_row = -1; // what came between the frames may have moved the cursor
     size_t start = out->size();
     if (caps->sync_output)
         out->append("\x1b[?2026h");
@@ -959,7 +1139,7 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
     }
     draw_frame_cells(&p);
     if (st->line_set_on) {
-        out->append(caps->charset->set_out);
+        out->append(set_out_bytes(caps));
         st->line_set_on = 0;
     }
     int drawn = out->size() != body;
@@ -1029,16 +1209,18 @@ static size_t charset_length(const std::string &s, size_t i, const RenderCharset
     return b < 0x80 || (b >= 0xA0 && charset->eight_bit) ? 1 : 0;
 }
 
-int render_guard(std::string *out, const RenderCharset *charset)
+int render_guard(std::string *out, const RenderCharset *charset, int line_switches)
 {
     std::string &s = *out;
     int replaced = 0;
     size_t i = 0;
+    int switches = charset != nullptr || line_switches;
     while (i < s.size()) {
         unsigned char b = (unsigned char)s[i];
-        size_t len = b == 0x1B ? sequence_length(s, i, charset != nullptr)
+        size_t len = b == 0x1B ? sequence_length(s, i, switches)
                      : b == '\b' ? 1
                      : charset ? charset_length(s, i, charset)
+                     : (b == 0x0E || b == 0x0F) ? (size_t)switches
                      : (b < 0x20 || b == 0x7F) ? 0 : utf8_length(s, i);
         if (len == 0) {
             s[i] = '?';

@@ -34,11 +34,21 @@ struct RenderCaps {
     const RenderCharset *charset; // null: UTF-8
     // The terminal's line-drawing set whatever the locale: how terminfo
     // switches it in (a LineSetSwitch, 0 = none), and whether it works in
-    // UTF-8 mode too (no U8 flag). Outside UTF-8 frames use it through
-    // charset; in UTF-8 it is not used yet.
+    // UTF-8 mode too (no U8 flag) with the single-line pieces at their
+    // VT100 bytes. Outside UTF-8 frames use it through charset; in UTF-8
+    // runs of single-line pieces go through it where that is shorter.
     int line_set = 0;
     int line_set_utf8 = 0;
+    // Printing in the last column goes on at the start of the next row
+    // (terminfo's am): on a terminal exactly 80 wide a row's last glyph
+    // and the next row's first need no move between them.
+    int auto_margins = 0;
 };
+
+// UTF-8 frames may switch the line-drawing set in: the set-up makes it
+// ready, the guard lets its switches pass, and the give-back switches it
+// out, as outside UTF-8.
+int render_lines_in_utf8(const RenderCaps *caps);
 
 // One frame to show: video memory laid out as on the PC (character, then
 // attribute, 160 bytes a row) and the hardware cursor.
@@ -66,6 +76,7 @@ struct RenderState {
     uint8_t row_known[RENDER_ROWS];                   // 1: the row shows drawn_from exactly
     int drawn_mono;                                   // monochrome looks when they were drawn
     int line_set_on;    // the line-drawing set is switched in (never between frames)
+    int wrap_row;       // after the last column: the row whose first cell the next glyph fills, -1 none
 };
 
 constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;
@@ -86,10 +97,10 @@ void render_frame(RenderState *st, const RenderCaps *caps, const RenderFrame *fr
 // encoded C1 control that is not part of a well-formed escape sequence is
 // replaced by '?'. Returns the number replaced. With a charset other than
 // UTF-8, its bytes 0x80..0x9F (C1 controls in 8-bit sets) and, in a 7-bit
-// one, every byte above 0x7F are replaced instead, and the switches of the
+// one, every byte above 0x7F are replaced instead. The switches of the
 // line-drawing set (SO, SI and the designations ESC ( 0, ESC ( B, ESC ) 0)
-// pass.
-int render_guard(std::string *out, const RenderCharset *charset = nullptr);
+// pass with a charset, and in UTF-8 with `line_switches`.
+int render_guard(std::string *out, const RenderCharset *charset = nullptr, int line_switches = 0);
 
 // The cell key (glyph and the style it is drawn in) that the renderer uses
 // for a character and attribute; exposed for the tests.

@@ -57,6 +57,7 @@ int terminfo_read(const char *term, TerminfoCaps *caps)
     caps->colors = colors > 0 ? colors : 0;
     caps->rgb = present("RGB") || present("Tc");
     caps->rep = string_cap("rep") != nullptr;
+    caps->am = tigetflag("am") > 0;
     caps->u8 = tigetnum("U8") > 0;
     copy_string(caps->acsc, sizeof caps->acsc, "acsc");
     copy_string(caps->smacs, sizeof caps->smacs, "smacs");

@@ -18,6 +18,7 @@ struct TerminfoCaps {
     int colors;           // colors#, 0 when the terminal has none
     int rgb;              // RGB or Tc: 24-bit colour
     int rep;              // rep: repeats the last character (CSI n b)
+    int am;               // am: printing past the last column goes on at the next row
     int u8;               // U8#: ignores the line-drawing set in UTF-8 mode
     char acsc[128];       // pairs: VT100 graphics character, the terminal's own
     char smacs[TERMINFO_STRING_MAX]; // switch the line-drawing set in

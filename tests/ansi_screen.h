@@ -2,8 +2,9 @@
 // target: it applies the writer's output to a grid of cells, so a test can
 // check what a terminal would show rather than the exact bytes. It knows
 // exactly the controls the writer may send; anything else is an error.
-// It reads UTF-8, or one byte a character as in Latin-1 or ASCII with the
-// VT100 line-drawing set switched in and out.
+// It reads UTF-8, or one byte a character as in Latin-1 or ASCII; in
+// either the VT100 line-drawing set may be switched in and out for ASCII
+// bytes, as terminals that honour it in UTF-8 do.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -243,12 +244,11 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
             if (j >= n) { s->error = "cut sequence"; break; }
             ansi_csi(s, priv, p, np < 16 ? np : 16, inter, bytes[j]);
             i = j + 1;
-        } else if (b == 0x1B && s->charset != ANSI_UTF8 && i + 2 < n &&
-                   (bytes[i + 1] == '(' || bytes[i + 1] == ')') &&
+        } else if (b == 0x1B && i + 2 < n && (bytes[i + 1] == '(' || bytes[i + 1] == ')') &&
                    (bytes[i + 2] == '0' || bytes[i + 2] == 'B')) {
             (bytes[i + 1] == '(' ? s->g0_lines : s->g1_lines) = bytes[i + 2] == '0';
             i += 3;
-        } else if ((b == 0x0E || b == 0x0F) && s->charset != ANSI_UTF8) {
+        } else if (b == 0x0E || b == 0x0F) {
             s->shifted = b == 0x0E;
             i++;
         } else if (b == '\b') {
@@ -264,7 +264,14 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
             int lines = s->shifted ? s->g1_lines : s->g0_lines;
             ansi_put(s, lines && b < 0x80 ? ansi_line_glyph(b) : b);
             i++;
+        } else if (b < 0x80 && (s->shifted ? s->g1_lines : s->g0_lines)) {
+            ansi_put(s, ansi_line_glyph(b));
+            i++;
         } else {
+            // Terminals differ in what a character of several bytes shows
+            // with the set in: nothing may rely on it.
+            if (b >= 0x80 && (s->shifted ? s->g1_lines : s->g0_lines))
+                s->error = "a UTF-8 character with the line-drawing set in";
             uint32_t code = b;
             int len = 1;
             if (b >= 0xF0) { code = b & 0x07; len = 4; }

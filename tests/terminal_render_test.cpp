@@ -77,6 +77,7 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         const char *name;
         int cells[3][2]; // (row, col) changed to 'A', 'B', 'C'; -1 ends
         const char *expected;
+        int wrapping = 0; // 80 columns with automatic margins
     } cases[] = {
         {"one cell", {{5, 10}, {-1}}, "\x1b[6;11HA"},
         {"home", {{0, 0}, {-1}}, "\x1b[HA"},
@@ -91,9 +92,20 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         {"far row, far column", {{5, 10}, {15, 30}, {-1}}, "\x1b[6;11HA\x1b[16;31HB"},
         {"after last column", {{5, 79}, {6, 0}, {-1}}, "\x1b[6;80HA\x1b[7HB"},
         {"long jump", {{5, 1}, {5, 78}, {-1}}, "\x1b[6;2HA\x1b[79GB"},
+        // An 80-column terminal that wraps: the next row's first glyph
+        // needs no move; anything else after the last column does.
+        {"wrap", {{5, 79}, {6, 0}, {-1}}, "\x1b[6;80HAB", 1},
+        {"wrap, then a jump", {{5, 79}, {6, 0}, {6, 40}}, "\x1b[6;80HAB\x1b[41GC", 1},
+        {"no wrap to a later column", {{5, 79}, {6, 1}, {-1}}, "\x1b[6;80HA\x1b[7;2HB", 1},
+        {"no wrap past a row", {{5, 79}, {7, 0}, {-1}}, "\x1b[6;80HA\x1b[8HB", 1},
+        {"no wrap from the last row", {{24, 79}, {-1}}, "\x1b[25;80HA", 1},
     };
     for (const Case &c : cases) {
         Screen s = painted();
+        if (c.wrapping) {
+            s.caps.term_cols = 80;
+            s.caps.auto_margins = 1;
+        }
         for (int i = 0; i < 3 && c.cells[i][0] >= 0; i++)
             s.set(c.cells[i][0], c.cells[i][1], (uint8_t)('A' + i), 0x07);
         EXPECT_EQ(s.render(), c.expected) << c.name;
@@ -318,9 +330,10 @@ TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
 {
     std::mt19937 rng(1234);
-    for (int variant = 0; variant < 8; variant++) {
+    for (int variant = 0; variant < 16; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
         s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6, 0, nullptr};
+        s.caps.auto_margins = variant >> 3;
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
@@ -446,9 +459,10 @@ TEST(RenderMoves, WindowClosingOverAPlainBackgroundIsScrolledAway)
 TEST(RenderMoves, TerminalShowsEveryFrameAfterRandomMoves)
 {
     std::mt19937 rng(99);
-    for (int variant = 0; variant < 8; variant++) {
+    for (int variant = 0; variant < 16; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
         s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6, 0, nullptr};
+        s.caps.auto_margins = variant >> 3;
         int rows = s.frame.rows;
         AnsiScreen term;
         ansi_init(&term, rows, s.caps.term_cols);
@@ -681,6 +695,124 @@ TEST(RenderCharset, TerminalShowsEveryFrameOutsideUtf8AndWithoutColours)
     }
 }
 
+// ---- the line-drawing set in UTF-8 ----------------------------------------
+
+// A terminal that honours the line-drawing set in UTF-8, switched as `sw`
+// says; REP where `repeat`.
+RenderCaps utf8_line_caps(LineSetSwitch sw, int repeat)
+{
+    RenderCaps caps = {0, 0, repeat, 100, 0, 0, 0, nullptr};
+    caps.line_set = sw;
+    caps.line_set_utf8 = 1;
+    return caps;
+}
+
+// A row of pieces and text on the dotted screen: single lines go through
+// the set where that sends fewer bytes than their UTF-8 glyphs, with the
+// switches counted (three bytes each for ESC ( 0 and ESC ( B, one for SO
+// and SI); double lines never do.
+TEST(RenderLines, SingleLinesGoThroughTheSetWhereThatIsShorter)
+{
+    struct Case {
+        const char *what;
+        LineSetSwitch sw;
+        int repeat;
+        const char *cells; // CP437, row 3 from column 10
+        const char *expected;
+    } cases[] = {
+        {"a top edge", LINE_SET_G0, 0, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+         "\x1b[4;11H\x1b(0lqqqqqqqqk\x1b(B"},
+        {"a top edge with REP", LINE_SET_G0, 1, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+         "\x1b[4;11H\x1b(0lq\x1b[7bk\x1b(B"},
+        {"two pieces, ESC ( 0", LINE_SET_G0, 0, "\xDA\xBF", "\x1b[4;11H\xe2\x94\x8c\xe2\x94\x90"},
+        {"two pieces, SO and SI", LINE_SET_SHIFT, 0, "\xDA\xBF", "\x1b[4;11H\x0elk\x0f"},
+        {"one piece, SO and SI", LINE_SET_SHIFT, 0, "\xB3", "\x1b[4;11H\xe2\x94\x82"},
+        {"text between runs", LINE_SET_G0, 0, "\xDA\xC4\xC4\xC4" "Ab\xC4\xC4\xC4\xBF",
+         "\x1b[4;11H\x1b(0lqqq\x1b(BAb\x1b(0qqqk\x1b(B"},
+        {"kept in over unchanged cells", LINE_SET_G0, 0, "\xDA\xC4......\xC4\xBF",
+         "\x1b[4;11H\x1b(0lq\x1b[6Cqk\x1b(B"},
+        {"double lines", LINE_SET_G0, 1, "\xC9\xCD\xCD\xCD\xCD\xCD\xBB",
+         "\x1b[4;11H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97"},
+    };
+    for (const Case &c : cases) {
+        Screen s = painted();
+        s.caps = utf8_line_caps(c.sw, c.repeat);
+        for (int i = 0; c.cells[i]; i++)
+            s.set(3, 10 + i, (uint8_t)c.cells[i], 0x07);
+        EXPECT_EQ(s.render(), c.expected) << c.what;
+    }
+    // The set stays in over a move to the next row; without a set that
+    // works in UTF-8 (U8) nothing goes through it.
+    Screen s = painted();
+    s.caps = utf8_line_caps(LINE_SET_SHIFT, 0);
+    s.set(3, 79, 0xB3, 0x07);
+    s.set(4, 0, 0xB3, 0x07);
+    EXPECT_EQ(s.render(), "\x1b[4;80H\x0ex\x1b[5Hx\x0f");
+    s.caps.line_set_utf8 = 0;
+    for (int c = 0; c < 10; c++)
+        s.set(5, c, 0xC4, 0x07);
+    EXPECT_EQ(s.render().find('q'), std::string::npos);
+}
+
+// Boxes of single and double lines with text in them, opening over one
+// another at random on the dotted screen, and now and then rows moved as
+// a scroll moves them: drawn with the set and without, the terminal shows
+// the same cells after every frame, the set is switched out at the end of
+// each, the guard finds nothing to replace, and no frame costs more bytes.
+TEST(RenderLines, TerminalShowsTheSameCellsAsWithoutTheSet)
+{
+    std::mt19937 rng(2026);
+    for (int variant = 0; variant < 8; variant++) {
+        SCOPED_TRACE("variant " + std::to_string(variant));
+        Screen with, without;
+        without.caps = {0, 1, variant & 1, variant & 4 ? 80 : 100, 0, 0, 0, nullptr};
+        without.caps.auto_margins = variant >> 2;
+        with.caps = without.caps;
+        with.caps.line_set = variant & 2 ? LINE_SET_SHIFT : LINE_SET_G0;
+        with.caps.line_set_utf8 = 1;
+        AnsiScreen term_with, term_without;
+        ansi_init(&term_with, 25, with.caps.term_cols);
+        ansi_init(&term_without, 25, with.caps.term_cols);
+        if (variant & 2)
+            ansi_feed(&term_with, "\x1b)0"); // what the terminal's set-up sends
+        size_t bytes_with = 0, bytes_without = 0;
+        for (int frame = 0; frame < 60; frame++) {
+            int r0 = rng() % 23, c0 = rng() % 76, h = 3 + rng() % 10, w = 4 + rng() % 77;
+            int r1 = std::min(r0 + h, 25) - 1, c1 = std::min(c0 + w, 80) - 1;
+            int single = rng() % 4 != 0;
+            uint8_t attr = (uint8_t)(0x10 * (1 + rng() % 7) + rng() % 16), text = (uint8_t)('a' + rng() % 26);
+            for (int r = r0; r <= r1; r++)
+                for (int c = c0; c <= c1; c++) {
+                    int top = r == r0, bottom = r == r1, left = c == c0, right = c == c1;
+                    uint8_t ch = top && left ? 0xDA : top && right ? 0xBF : bottom && left ? 0xC0
+                                 : bottom && right ? 0xD9 : top || bottom ? 0xC4 : left || right ? 0xB3
+                                 : c % 7 < 4 ? text : ' ';
+                    if (!single && ch >= 0xB3)
+                        ch = (uint8_t)(ch == 0xC4 ? 0xCD : ch == 0xB3 ? 0xBA : 0xCE);
+                    with.set(r, c, ch, attr);
+                }
+            if (rng() % 5 == 0) {
+                int len = 1 + rng() % 24, from = rng() % (25 - len + 1), to = rng() % (25 - len + 1);
+                std::memmove(with.memory + to * 160, with.memory + from * 160, (size_t)len * 160);
+            }
+            std::memcpy(without.memory, with.memory, sizeof with.memory);
+            with.frame.cursor_row = without.frame.cursor_row = rng() % 30;
+            with.frame.cursor_col = without.frame.cursor_col = rng() % 80;
+            std::string out = with.render(), guarded = out;
+            bytes_with += out.size();
+            bytes_without += without.render().size();
+            ASSERT_LE(out.size(), without.out.size()) << "frame " << frame;
+            ASSERT_EQ(render_guard(&guarded, nullptr, 1), 0) << "frame " << frame;
+            ASSERT_TRUE(ansi_feed(&term_with, out)) << term_with.error << ", frame " << frame;
+            ASSERT_TRUE(ansi_feed(&term_without, without.out)) << term_without.error;
+            ASSERT_EQ(first_difference(term_with, with), "") << "frame " << frame;
+            ASSERT_EQ(first_difference(term_without, without), "") << "frame " << frame;
+            ASSERT_FALSE(term_with.shifted || term_with.g0_lines) << "left in after frame " << frame;
+        }
+        EXPECT_LT(bytes_with, bytes_without);
+    }
+}
+
 TEST(RenderGuard, OutsideUtf8OnlyTheCharsetsCharactersPass)
 {
     RenderCharset latin1 = {}, ascii = {};
@@ -689,6 +821,7 @@ TEST(RenderGuard, OutsideUtf8OnlyTheCharsetsCharactersPass)
         const RenderCharset *charset;
         const char *in;
         const char *out;
+        int line_switches = 0; // UTF-8 frames switch the line-drawing set
     } cases[] = {
         {&latin1, "\x0e" "lqk\x0f\x1b(0q\x1b(B\x1b)0", "\x0e" "lqk\x0f\x1b(0q\x1b(B\x1b)0"},
         {&latin1, "\xe9\xb7\xa0", "\xe9\xb7\xa0"},
@@ -697,10 +830,12 @@ TEST(RenderGuard, OutsideUtf8OnlyTheCharsetsCharactersPass)
         {&ascii, "\xe9\xc3\xa9", "???"},
         {&ascii, "\x0e" "x\x0f\x07", "\x0e" "x\x0f?"},
         {nullptr, "\x0e" "x\x0f\x1b(0", "?x?" "?(0"}, // in UTF-8 no line-drawing set is switched
+        {nullptr, "\x0e" "x\x0f\x1b(0q\x1b(B\xe2\x94\x80", "\x0e" "x\x0f\x1b(0q\x1b(B\xe2\x94\x80", 1}, // unless it is
+        {nullptr, "\x1b(A\x07\x1b)B", "?(A?" "?)B", 1},
     };
     for (const auto &c : cases) {
         std::string s = c.in;
-        render_guard(&s, c.charset);
+        render_guard(&s, c.charset, c.line_switches);
         EXPECT_EQ(s, c.out) << "input " << testing::PrintToString(std::string(c.in));
     }
 }

@@ -59,6 +59,7 @@ struct TermSetup {
     int rows;
     const char *option;   // "" or the one option given
     const char *typed = nullptr; // screen test: typed once the picture is there
+    int cols = 80;
 };
 
 uint64_t now_ms(void)
@@ -93,7 +94,7 @@ ProgramRun run_program(const TermSetup &s)
 {
     struct winsize ws = {};
     ws.ws_row = (unsigned short)s.rows;
-    ws.ws_col = 80;
+    ws.ws_col = (unsigned short)s.cols;
     int fd;
     std::string path = program_path();
     const std::string &locales = latin1_locales(); // built here, not in each child
@@ -194,11 +195,14 @@ int bytes_in(const std::string &out, int from, int to)
     return n;
 }
 
-// The line-drawing set is switched out after it was last switched in.
+// The line-drawing set is switched out after it was last switched in, and
+// again in the give-back (after the drain's status request), which a
+// signal in the middle of a frame relies on.
 int line_set_left_out(const std::string &out, const char *in, const char *back)
 {
-    size_t last_in = out.rfind(in);
-    return last_in == std::string::npos || out.rfind(back) > last_in;
+    size_t last_in = out.rfind(in), drain = out.rfind("\x1b[5n");
+    return (last_in == std::string::npos || out.rfind(back) > last_in) && drain != std::string::npos &&
+           out.find("\x0f\x1b(B", drain) != std::string::npos;
 }
 
 TEST(TerminalSetups, WhatEachSetUpReceives)
@@ -211,6 +215,7 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         REP_FREE = 16,  // no REP but the probe's (terminfo has no rep, and no answer comes)
         G0_SET = 32,    // the line-drawing set as G0, switched out at the end
         SHIFT_SET = 64, // the line-drawing set through SO and SI, switched out at the end
+        NO_SET = 128,   // the line-drawing set never switched in
     };
     struct Row {
         TermSetup setup;
@@ -223,16 +228,22 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
          "TERM=no-such-terminal"},
         {{"dumb, screen test", "dumb", "C.UTF-8", nullptr, 25, "--screen-test"}, REFUSED, "TERM=dumb"},
         {{"dumb, key test", "dumb", "C.UTF-8", nullptr, 25, "--keys"}, REFUSED, "TERM=dumb"},
-        {{"xterm-256color, UTF-8", "xterm-256color", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8,
+        // Runs of single lines through the line-drawing set, as terminfo says
+        // it works in UTF-8 too; the bullets in UTF-8.
+        {{"xterm-256color, UTF-8", "xterm-256color", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | G0_SET,
+         "\x1b(0lq"},
+        // On 100 columns no row is reached by wrapping from the one above.
+        {{"43 rows", "xterm-256color", "C.UTF-8", nullptr, 43, "", nullptr, 100}, COLOURS | UTF8 | G0_SET,
+         "\x1b[43H"}, // the main screen's bottom row
+        {{"vt100: no colours", "vt100", "C.UTF-8", nullptr, 25, ""}, UTF8 | REP_FREE | SHIFT_SET, "\x1b[0;7m"},
+        // U8: the set is not honoured in UTF-8 mode.
+        {{"linux description, UTF-8", "linux", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | REP_FREE | NO_SET,
          "\xe2\x94\x8c\xe2\x94\x80"},
-        {{"43 rows", "xterm-256color", "C.UTF-8", nullptr, 43, ""}, COLOURS | UTF8,
-         "\x1b[43H\xe2\x94\x94"}, // the main screen's bottom left corner
-        {{"vt100: no colours", "vt100", "C.UTF-8", nullptr, 25, ""}, UTF8 | REP_FREE, "\x1b[0;7m"},
         {{"NO_COLOR", "xterm-256color", "C.UTF-8", "1", 25, ""}, UTF8, "\x1b[0;7m"},
         {{"NO_COLOR empty", "xterm-256color", "C.UTF-8", "", 25, ""}, COLOURS | UTF8, ""},
-        {{"tmux-256color: no rep", "tmux-256color", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | REP_FREE,
-         ""},
-        {{"C locale", "xterm-256color", "C", nullptr, 25, ""}, COLOURS | G0_SET, "\x1b(0lqqq"},
+        {{"tmux-256color: no rep", "tmux-256color", "C.UTF-8", nullptr, 25, ""},
+         COLOURS | UTF8 | REP_FREE | NO_SET, ""},
+        {{"C locale", "xterm-256color", "C", nullptr, 25, ""}, COLOURS | G0_SET, "\x1b(0lq"},
         {{"POSIX locale, SO and SI", "tmux-256color", "POSIX", nullptr, 25, ""}, COLOURS | SHIFT_SET,
          "\x1b)0"},
         {{"Latin-1 screen test", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25, "--screen-test"},
@@ -291,6 +302,9 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         if (row.expect & SHIFT_SET) {
             EXPECT_GT(count(out, "\x0e"), 0);
             EXPECT_TRUE(line_set_left_out(out, "\x0e", "\x0f"));
+        }
+        if (row.expect & NO_SET) {
+            EXPECT_EQ(count(out, "\x0e") + count(out, "\x1b(0"), 0);
         }
     }
     if (!latin1_locales().empty())

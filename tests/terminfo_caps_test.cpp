@@ -12,17 +12,18 @@ TEST(TerminfoCaps, InstalledDescriptions)
 {
     struct Row {
         const char *term;
-        int found, can_draw, colors, rep, u8;
+        int found, can_draw, colors, rep, u8, am;
         LineSetSwitch line_set;
         const char *kcbt, *kb2;
     } rows[] = {
-        {"xterm-256color", 1, 1, 256, 1, 0, LINE_SET_G0, "\x1b[Z", "\x1bOu"},
-        {"tmux-256color", 1, 1, 256, 0, 1, LINE_SET_SHIFT, "\x1b[Z", ""},
-        {"linux", 1, 1, 8, 0, 1, LINE_SET_SHIFT, "\x1b\t", "\x1b[G"},
-        {"vt100", 1, 1, 0, 0, 0, LINE_SET_SHIFT, "", "\x1bOr"},
-        {"dumb", 1, 0, 0, 0, 0, LINE_SET_NONE, "", ""},
-        {"no-such-terminal", 0, 0, 0, 0, 0, LINE_SET_NONE, "", ""},
-        {"", 0, 0, 0, 0, 0, LINE_SET_NONE, "", ""},
+        {"xterm-256color", 1, 1, 256, 1, 0, 1, LINE_SET_G0, "\x1b[Z", "\x1bOu"},
+        {"tmux-256color", 1, 1, 256, 0, 1, 1, LINE_SET_SHIFT, "\x1b[Z", ""},
+        {"linux", 1, 1, 8, 0, 1, 1, LINE_SET_SHIFT, "\x1b\t", "\x1b[G"},
+        {"vt100", 1, 1, 0, 0, 0, 1, LINE_SET_SHIFT, "", "\x1bOr"},
+        {"vt52", 1, 1, 0, 0, 0, 0, LINE_SET_NONE, "", "\x1b?r"},
+        {"dumb", 1, 0, 0, 0, 0, 1, LINE_SET_NONE, "", ""},
+        {"no-such-terminal", 0, 0, 0, 0, 0, 0, LINE_SET_NONE, "", ""},
+        {"", 0, 0, 0, 0, 0, 0, LINE_SET_NONE, "", ""},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.term);
@@ -32,6 +33,7 @@ TEST(TerminfoCaps, InstalledDescriptions)
         EXPECT_EQ(caps.colors, r.colors);
         EXPECT_EQ(caps.rep, r.rep);
         EXPECT_EQ(caps.u8, r.u8);
+        EXPECT_EQ(caps.am, r.am);
         EXPECT_EQ(terminfo_line_set(&caps), r.line_set);
         EXPECT_EQ(std::string(caps.kcbt), r.kcbt);
         EXPECT_EQ(std::string(caps.kb2), r.kb2);
