@@ -220,7 +220,8 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
     struct Row {
         TermSetup setup;
         int expect;
-        const char *must; // bytes that must appear, or ""
+        const char *must;               // bytes that must appear, or ""
+        const char *must_not = nullptr; // bytes that must not appear
     } rows[] = {
         {{"dumb", "dumb", "C.UTF-8", nullptr, 25, ""}, REFUSED, "TERM=dumb"},
         {{"TERM not set", nullptr, "C.UTF-8", nullptr, 25, ""}, REFUSED, "TERM is not set"},
@@ -235,6 +236,16 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         // On 100 columns no row is reached by wrapping from the one above.
         {{"43 rows", "xterm-256color", "C.UTF-8", nullptr, 43, "", nullptr, 100}, COLOURS | UTF8 | G0_SET,
          "\x1b[43H"}, // the main screen's bottom row
+        // No lines count given: a terminal of exactly 24 rows gets the
+        // 24-line layout, not the notice that it is too small.
+        {{"80 x 24", "xterm-256color", "C.UTF-8", nullptr, 24, ""}, COLOURS | UTF8 | G0_SET,
+         "F1 for HELP", "needs a terminal"},
+        // The mouse is asked for where the description has kmous, and the
+        // give-back switches it off; --no-mouse leaves it to the terminal.
+        {{"mouse", "xterm-256color", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | G0_SET,
+         "\x1b[?1006l\x1b[?1000l"},
+        {{"--no-mouse", "xterm-256color", "C.UTF-8", nullptr, 25, "--no-mouse"}, COLOURS | UTF8 | G0_SET,
+         "", "\x1b[?1000h"},
         {{"vt100: no colours", "vt100", "C.UTF-8", nullptr, 25, ""}, UTF8 | REP_FREE | SHIFT_SET, "\x1b[0;7m"},
         // U8: the set is not honoured in UTF-8 mode.
         {{"linux description, UTF-8", "linux", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | REP_FREE | NO_SET,
@@ -268,6 +279,10 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         if (*row.must) {
             EXPECT_NE(out.find(row.must), std::string::npos) << "lacks " << testing::PrintToString(std::string(row.must))
                                                              << " in " << shown;
+        }
+        if (row.must_not) {
+            EXPECT_EQ(out.find(row.must_not), std::string::npos)
+                << "has " << testing::PrintToString(std::string(row.must_not));
         }
         if (row.expect & REFUSED) {
             EXPECT_EQ(run.status, 1);
