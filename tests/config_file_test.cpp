@@ -636,7 +636,7 @@ TEST_F(ConfigFile, UnknownRecordTypeIsFatalAfterPuttingTheWorkBack)
     reader_note = nullptr;
     report_error_hook = record_report;
     // A damaged record is only a read error when it arrives short.
-    spill("BAD.CFG", header + "\x8C\x09\x00" "x");
+    spill("BAD.CFG", header + std::string("\x8C\x09\x00", 3) + "x");
     EXPECT_EQ(load_config("BAD"), 0);
     EXPECT_EQ(reports, std::vector<Report>{read_error});
 }
