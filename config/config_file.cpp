@@ -33,7 +33,8 @@
 #include "shell/status.h"
 #include "toolkit/error_report.h"
 
-char record_buffer[RECORD_BUFFER_SIZE]; // the one record in transit, also scratch for the binding editors
+// The one record in transit, also scratch for the binding editors.
+char record_buffer[RECORD_BUFFER_SIZE];
 
 static int config_handle = -1; // the file open inside load_config or save_config
 

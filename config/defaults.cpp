@@ -34,13 +34,16 @@ const FlagWord default_command_flags_value = 0x900;
 const char default_command_text[] = "view.exe \004f -xI";
 const char default_banner[] = "The Quarvel Hennick ";
 
+// clang-format off
 const DefaultOverride default_overrides[DEFAULT_OVERRIDE_COUNT] = {
     {"cls", 0x4},           {"type", 0x404},        {"chkdsk", 0x404},
     {"kqwpatch.exe", 0x404}, {"lomb.exe", 0x30404},  {"quarns.exe", 0x10404},
     {"plenwix.exe", 0x10400}, {"sulvey.exe", 0x404}, {"tree.exe", 0x10900},
     {"view.exe", 0x900},    {"zu.exe", 0x30404},
 };
+// clang-format on
 
+// clang-format off
 static const char first_help[] =
     " \0"
     "                   -------------------------------\0"
@@ -50,6 +53,7 @@ static const char first_help[] =
     "Match   Keystroke   Description\0"
     "------  ----------  -----------------------------------------\0"
     " ---\tCTRL-SPACE\tSelect/deselect all files\0";
+// clang-format on
 
 // label, keystroke, flags, matchlist, command set, help text
 const DefaultBinding default_bindings[DEFAULT_BINDING_COUNT] = {

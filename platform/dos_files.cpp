@@ -19,7 +19,8 @@
 uint16_t dos_error = DOS_OK;                          // DOS's "last error", read after a failure
 long dos_transfer_calls;                              // read and write system calls made
 int dos_sync_enabled = 1;                             // benchmarks turn syncing off to weigh it
-int (*critical_error_hook)(int dos_error_number) = nullptr; // the critical-error box, once installed
+// The critical-error box, once installed.
+int (*critical_error_hook)(int dos_error_number) = nullptr;
 
 namespace {
 

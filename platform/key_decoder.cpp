@@ -22,6 +22,7 @@ namespace {
 enum : int { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_KNOWN = 7 };
 
 // Keys the decoder names in code; the order is that of pc_key_rows.
+// clang-format off
 enum PcKey : uint8_t {
     PK_NONE, PK_ESC, PK_1, PK_6 = PK_1 + 5, PK_0 = PK_1 + 9, PK_MINUS, PK_EQUAL, PK_BACKSPACE,
     PK_TAB, PK_LBRACKET = PK_TAB + 11, PK_RBRACKET, PK_ENTER, PK_BACKSLASH = PK_ENTER + 13,
@@ -33,6 +34,7 @@ enum PcKey : uint8_t {
     PK_KP_DOWN, PK_KP_PGDN, PK_KP_INS, PK_KP_DEL,
     PK_KP_0, PK_KP_DECIMAL = PK_KP_0 + 10, PK_COUNT
 };
+// clang-format on
 
 } // namespace
 

@@ -24,7 +24,8 @@ namespace {
 
 #ifndef MEMORY_PLAIN_HEAP
 
-constexpr size_t HEADER_SIZE = HEAP_HEADER_SIZE; // keeps the caller's bytes aligned to 8 (see memory.h)
+// The header keeps the caller's bytes aligned to 8 (see memory.h).
+constexpr size_t HEADER_SIZE = HEAP_HEADER_SIZE;
 constexpr size_t CLASS_STEP = HEAP_CLASS_STEP;   // class c holds blocks of (c + 1) * 8 bytes
 constexpr size_t SMALL_MAX = 512;                // larger blocks come from the C heap
 constexpr int CLASS_COUNT = SMALL_MAX / CLASS_STEP;

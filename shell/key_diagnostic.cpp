@@ -31,6 +31,7 @@ struct {
 } raw;
 
 // KeyCodes with names of their own; the others are built from their parts.
+// clang-format off
 const struct {
     KeyCode code;
     const char *name;
@@ -42,6 +43,7 @@ const struct {
     {KEY_PAD_PLUS, "Keypad +"},    {KEY_PAD_MINUS, "Keypad -"}, {KEY_ALT_MINUS, "Alt+minus"},
     {KEY_PAD_5, "Keypad 5"},
 };
+// clang-format on
 
 int screen_rows_now(void)
 {

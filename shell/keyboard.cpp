@@ -11,6 +11,7 @@ uint16_t discard_type_ahead = 0; // raised by callers after each key: drop what 
 
 // Keys that share a character with another key and are told apart by their
 // scan code.
+// clang-format off
 static const struct {
     uint8_t ch, scan;
     KeyCode code;
@@ -20,6 +21,7 @@ static const struct {
     {0x0D, 0xE0, KEY_PAD_ENTER}, {0x0D, 0x32, KEY_CTRL_M},   {0x2B, 0x4E, KEY_PAD_PLUS},
     {0x2D, 0x4A, KEY_PAD_MINUS},
 };
+// clang-format on
 
 // BIOS codes that callers never see: each stands for a key they know.
 static const struct {

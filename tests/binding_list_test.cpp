@@ -44,6 +44,7 @@ TEST(BindingList, OperationsAndCursor)
         const char *keys, *labels, *cut, *tones;
         uint16_t changes;
     };
+    // clang-format off
     const Case cases[] = {
         {"3 chooses the third entry at once", {"A", "B", "C"}, "3C<Esc>", "A,B", "C", "", 1},
         {"after a cut the follower is highlighted", {"A", "B", "C"}, "2C<Enter>C<Esc>", "A", "C",
@@ -68,6 +69,7 @@ TEST(BindingList, OperationsAndCursor)
         {"an empty list starts a new entry", {}, "LN<Enter><Esc><Esc>", "N", "", "", 1},
         {"an empty list left at once stays empty", {}, "<Esc>", "", "", "", 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         run_list(c.start, c.keys);

@@ -154,7 +154,7 @@ TEST_F(ConfigFile, SaveAfterStartHoldsTheTables)
     EXPECT_EQ(first.substr(39, 2), std::string("\xDA\x00", 2)); // 218
     EXPECT_EQ(first.substr(41, 2), std::string(" \0", 2));
     EXPECT_EQ(first.substr(first.size() - 2), std::string("\0\0", 2));
-    EXPECT_EQ(records[8].second.substr(0, 9), std::string("\x0B\x00\x04\x00\x00\x00" "cls", 9));
+    EXPECT_EQ(records[8].second.substr(0, 9), std::string("\x0B\x00\x04\x00\x00\x00", 6) + "cls");
 
     // Every byte: the default file kept as a fuzz seed had each of its
     // records compared with the default tables, field by field.
@@ -564,6 +564,7 @@ TEST_F(ConfigFile, FailedLoadsChangeNothing)
         int read_fault;    // the n-th read fails with a general failure
         std::string report;
     };
+    // clang-format off
     const Case cases[] = {
         {"missing", "NOPE", "", 0, "Unable to open NOPE.CFG"},
         {"40 characters", long_name, "", 0, "Unable to open " + std::string(21, 'n') + ".CFG"},
@@ -578,11 +579,12 @@ TEST_F(ConfigFile, FailedLoadsChangeNothing)
         {"no end record", "SHORT", header + args + quick + binding + banner, 0, "Cfg read error"},
         {"end record cut", "SHORT", header + args + quick + banner + end_record.substr(0, 2), 0,
          "Cfg read error"},
-        {"record too long", "SHORT", header + args + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')),
-         0, "Cfg read error"},
+        {"record too long", "SHORT",
+         header + args + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')), 0, "Cfg read error"},
         {"read fails", "SHORT", header + args + quick + binding + banner + end_record, 1,
          "Cfg read error"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();
@@ -662,9 +664,11 @@ TEST_F(ConfigFile, ReaderTellsEveryMend)
         std::vector<Note> notes;
         int ended = 1; // an end record follows
     };
+    // clang-format off
     const Case cases[] = {
         {"string without NUL", rec(0x81, "abc"), {{1, 12, "missing NUL added"}}},
-        {"string too long", rec(0x81, std::string(70, 'a') + '\0'), {{1, 76, "string cut to its field"}}},
+        {"string too long", rec(0x81, std::string(70, 'a') + '\0'),
+         {{1, 76, "string cut to its field"}}},
         {"bytes behind a string", rec(0x81, std::string("ab\0xy", 5)),
          {{1, 12, "bytes after the last field ignored"}}},
         {"number cut", rec(0x82, "\1\2"),
@@ -687,8 +691,10 @@ TEST_F(ConfigFile, ReaderTellsEveryMend)
          {{1, 18, "missing NUL added"}, {1, 18, "missing NUL added"},
           {1, 18, "LineList runs past its record"}, {1, 18, "LineList runs past its record"}}},
         {"record too long", std::string("\x8A\xFF\xFF", 3), {{1, 7, "record too long"}}, 0},
-        {"file ends", std::string("\x81\x05\x00" "ab", 5), {{1, 11, "file ends before end record"}}, 0},
+        {"file ends", std::string("\x81\x05\x00" "ab", 5),
+         {{1, 11, "file ends before end record"}}, 0},
     };
+    // clang-format on
     reader_note = record_note;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -709,7 +715,7 @@ TEST_F(ConfigFile, ReaderTellsEveryMend)
 TEST_F(ConfigFile, HostileRecordsAreHeldToTheirBounds)
 {
     std::string binding = std::string("\1\0\0\0\x0D\0", 6) + "label" + std::string(1, '\0') +
-                          "*.X" + std::string(1, '\0') + std::string("\x40\x00" "cmd", 5);
+                          "*.X" + std::string(1, '\0') + std::string("\x40\x00", 2) + "cmd";
     std::string overrides = std::string("\x09\x00\4\0\0\0", 6) + std::string(20, 'p') +
                             std::string("\0\5\0", 3);
     std::string bytes = header + rec(0x81, std::string(100, 'a')) +
@@ -880,6 +886,7 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     };
     // Near allocations of a default load: 11 override nodes, then per binding
     // the node, the label and the matchlist.
+    // clang-format off
     const Case cases[] = {
         {"an override node", 0, 3, 48, 10},
         {"a binding node", 0, 12, 47, 11},
@@ -887,6 +894,7 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
         {"a matchlist", 0, 17, 47, 11},
         {"a command set", 1, 3, 48, 11},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();
@@ -953,6 +961,7 @@ TEST_F(ConfigFile, ALoadRefillsTheBindingsTheLoadBeforeReplaced)
         const char *what;
         std::vector<BindingTexts> file;
     };
+    // clang-format off
     const Case cases[] = {
         {"the same texts", before},
         {"longer texts",
@@ -966,6 +975,7 @@ TEST_F(ConfigFile, ALoadRefillsTheBindingsTheLoadBeforeReplaced)
           {"Four", "", "", "4"}, {"Five", "*.5", "5|5", "five|5"}}},
         {"fewer bindings than kept", {{"Only", "*.O", "only|this", "the one"}}},
     };
+    // clang-format on
     set_binding_list(before);
     ASSERT_EQ(save_config("BEFORE.CFG"), 1);
     // The list loaded twice: the second load keeps the first one's bindings.

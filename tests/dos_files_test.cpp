@@ -71,6 +71,7 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
     put("Dir/Sub/TWO.CFG", "upper");
     put("Dir/Sub/Plain", "no extension");
     put("Dir/Sub/Dotted.", "dotted");
+    // clang-format off
     struct Case {
         const char *name;
         const char *content;
@@ -94,6 +95,7 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
         {"dir\\sub", "<error 5>"},          // a directory is not a file
         {"", "<error 2>"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(read_dos(c.name), c.content) << "name " << c.name;
 
@@ -209,6 +211,7 @@ int record_critical(int dos_error_number)
 
 TEST_F(DosFiles, CriticalErrorsAskTheHook)
 {
+    // clang-format off
     struct Case {
         FaultService service;
         int error;
@@ -222,6 +225,7 @@ TEST_F(DosFiles, CriticalErrorsAskTheHook)
         {FAULT_OPEN, DOS_ACCESS_DENIED, 1, 0, 0},    // not a critical error
         {FAULT_READ, DOS_GENERAL_FAILURE, 0, 1, 0},
     };
+    // clang-format on
     put("DATA.CFG", "data");
     critical_error_hook = record_critical;
     for (const Case &c : cases) {
@@ -339,22 +343,22 @@ int with_file_limit(long limit, int (*step)(void))
 // found out, and every later write, commit and close, as a full disk.
 TEST_F(DosFiles, FailedWriteBehindIsNeverMissed)
 {
-    EXPECT_EQ(with_file_limit(1000, [] {
-                  int handle = dos_create("FULL.CFG");
-                  if (handle < 0)
-                      return 1;
-                  char block[600] = {};
-                  if (dos_write(handle, block, 600) != 600 || dos_write(handle, block, 600) != 600)
-                      return 2; // both taken by the buffer
-                  if (dos_commit(handle) != -1 || dos_error != DOS_DISK_FULL)
-                      return 3;
-                  if (dos_write(handle, block, 1) != 0 || dos_error != DOS_DISK_FULL)
-                      return 4;
-                  if (dos_close(handle) != -1 || dos_error != DOS_DISK_FULL)
-                      return 5;
-                  return 0;
-              }),
-              0);
+    auto refused_write_behind = [] {
+        int handle = dos_create("FULL.CFG");
+        if (handle < 0)
+            return 1;
+        char block[600] = {};
+        if (dos_write(handle, block, 600) != 600 || dos_write(handle, block, 600) != 600)
+            return 2; // both taken by the buffer
+        if (dos_commit(handle) != -1 || dos_error != DOS_DISK_FULL)
+            return 3;
+        if (dos_write(handle, block, 1) != 0 || dos_error != DOS_DISK_FULL)
+            return 4;
+        if (dos_close(handle) != -1 || dos_error != DOS_DISK_FULL)
+            return 5;
+        return 0;
+    };
+    EXPECT_EQ(with_file_limit(1000, refused_write_behind), 0);
 }
 
 // The bytes of a test file: byte i is i modulo 251, so that a byte out of
@@ -510,14 +514,14 @@ TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
     critical_error_hook = nullptr;
     // A full disk that the flush for the room finds: no room, and the
     // dos_write made instead says so as it would have.
-    EXPECT_EQ(with_file_limit(1000, [] {
-                  WriteOutcome plain = write_blocks("FULL1.DAT", {40000, 30000, 5}, 0);
-                  WriteOutcome in_place = write_blocks("FULL2.DAT", {40000, 30000, 5}, 1);
-                  WriteOutcome expected = {{40000, 0, 0}, {0, DOS_DISK_FULL, DOS_DISK_FULL}, {}};
-                  expected.file = plain.file;
-                  return plain == expected && in_place == plain ? 0 : 1;
-              }),
-              0);
+    auto full_disk = [] {
+        WriteOutcome plain = write_blocks("FULL1.DAT", {40000, 30000, 5}, 0);
+        WriteOutcome in_place = write_blocks("FULL2.DAT", {40000, 30000, 5}, 1);
+        WriteOutcome expected = {{40000, 0, 0}, {0, DOS_DISK_FULL, DOS_DISK_FULL}, {}};
+        expected.file = plain.file;
+        return plain == expected && in_place == plain ? 0 : 1;
+    };
+    EXPECT_EQ(with_file_limit(1000, full_disk), 0);
 }
 
 } // namespace

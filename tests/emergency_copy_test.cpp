@@ -43,6 +43,7 @@ TEST(EmergencyCopyName, BesideTheFileOrInTheCurrentDirectory)
         int attempt, in_current_directory;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 0, 0, "MRVNCFG.SAV"},
         {"", 3, 0, "MRVNCFG.SV3"},
@@ -55,6 +56,7 @@ TEST(EmergencyCopyName, BesideTheFileOrInTheCurrentDirectory)
         {"C:\\MRVN\\A.CFG", 0, 1, "A.SAV"},
         {"C:X.CFG", 1, 1, "X.SV1"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.current) + " attempt " + std::to_string(c.attempt));
         strcpy(current_file_name, c.current);
@@ -127,6 +129,7 @@ TEST_F(EmergencyCopyTest, NextFreeNameModeAndContent)
         std::vector<std::string> existing; // files, or "name->target" for a symbolic link
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {{}, "X.SAV"},
         {{"X.SAV"}, "X.SV1"},
@@ -134,6 +137,7 @@ TEST_F(EmergencyCopyTest, NextFreeNameModeAndContent)
         {{"X.SAV->elsewhere"}, "X.SV1"},     // a link is not followed, nor replaced
         {{"X.SAV", "X.SV1->/nonexistent/x"}, "X.SV2"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         for (const auto &e : fs::directory_iterator(dir))

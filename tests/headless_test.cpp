@@ -101,6 +101,7 @@ TEST_F(HeadlessTest, KeyWaitIdlesUpToTheNextSecondAndTypesScriptedKeys)
 
 TEST_F(HeadlessTest, NamedKeysGiveTheBiosPairs)
 {
+    // clang-format off
     struct Case {
         const char *name;
         uint16_t pair;
@@ -113,6 +114,7 @@ TEST_F(HeadlessTest, NamedKeysGiveTheBiosPairs)
         {"Alt+=", 0x8300, SHIFT_ALT},  {"PadEnter", 0xE00D, 0},
         {"Ctrl+-", 0x0C1F, SHIFT_CTRL}, {"Alt+Space", 0x3920, SHIFT_ALT},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(headless_push_named(c.name), 1);

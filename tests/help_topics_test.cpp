@@ -103,6 +103,7 @@ struct Fixed {
     std::vector<std::string> lines;
 };
 
+// clang-format off
 const Fixed fixed_lines[] = {
     {0,
      {" Enter any combination of DOS or MVN intrinsic command lines",
@@ -249,6 +250,7 @@ const Fixed fixed_lines[] = {
       "\t\tview \x04" "f",
       " \xFE Flags", " \xFE Command line"}},
 };
+// clang-format on
 
 TEST(HelpTopics, FixedLinesInOrder)
 {

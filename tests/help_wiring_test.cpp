@@ -140,6 +140,7 @@ struct Screen {
 // a banner accepted unchanged, which counts as a change. The probe shows the
 // window still answers after the help: a menu's bar moves, an editor takes
 // a character (which the keys out then throw away with Esc).
+// clang-format off
 const Screen screens[] = {
     {"main menu", {}, "eXit", 1, "MRVNCFG Main Menu", "Down", {"Esc"}},
     {"load prompt", {"L"}, "Config Filename", 2, "Load Configuration File", "x",
@@ -227,6 +228,7 @@ const Screen screens[] = {
     {"exit question", {"C", "B", "F10", "Esc", "Esc"}, "Changes made and not saved", 1,
      "MRVNCFG Main Menu", "Down", {"Enter"}},
 };
+// clang-format on
 
 // Runs the program to the screen, presses F1 and Esc there, then the probe
 // key, and leaves.
@@ -279,8 +281,10 @@ TEST(HelpWiring, CriticalErrorBoxShowsTopicZero)
     start_program();
     install_handlers();
     fault_file_error_at(FAULT_CREATE, 1, DOS_WRITE_PROTECTED);
+    // clang-format off
     check_help_on({"critical-error box", {"S", "x", "Enter"}, "RETRY", 0,
                    "Keybinding - Command Lines", "Down", {"Enter", "Enter", "Esc"}});
+    // clang-format on
     remove_handlers();
     fault_reset();
 }
@@ -324,6 +328,7 @@ struct Promise {
 // From that entry menu back out, past the exit question (Ignore changes).
 #define LEAVE_BINDING "Esc", "Esc", "Esc", "Esc", "Down", "Enter"
 
+// clang-format off
 const Promise promises[] = {
     {0, "an empty line between two others is kept as a single space",
      {FIRST_BINDING, "C", "Down", "Down", "x", "F10", LEAVE_BINDING},
@@ -336,6 +341,7 @@ const Promise promises[] = {
      {FIRST_BINDING, "K", "Down", "Space", LEAVE_BINDING},
      [] { EXPECT_EQ(config.bindings->keystroke, 0x21); }},
 };
+// clang-format on
 
 TEST(HelpWiring, HelpTextsKeepTheirPromises)
 {

@@ -51,6 +51,7 @@ const char *const terminal_names[TERMINAL_COUNT] = {
 // Modifier bits as xterm counts them (its parameter is 1 + these).
 enum : int { SH = 1, AL = 2, CT = 4 };
 
+// clang-format off
 enum Kind : uint8_t {
     TEXT,      // arg: the character typed (Shift is part of it)
     CTRL,      // arg: the letter, lower case
@@ -60,6 +61,7 @@ enum Kind : uint8_t {
     SPACE, ENTER, TAB, BACKSPACE, ESCAPE,
     PAD_ENTER, PAD_PLUS, PAD_MINUS, PAD_5, // keypad, NumLock off
 };
+// clang-format on
 enum Nav { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN };
 
 struct Stroke {
@@ -71,6 +73,7 @@ struct Stroke {
 };
 
 // Picker rows that are not a letter, digit, punctuation or function key.
+// clang-format off
 const struct {
     const char *name;
     Kind kind;
@@ -84,9 +87,11 @@ const struct {
     {"<Keypad ->", PAD_MINUS, 0, 0},    {"Ctrl PGUP", NAV, PGUP, CT},
     {"Ctrl PGDN", NAV, PGDN, CT},
 };
+// clang-format on
 
 // Keys the editors and the shell act on beyond the picker's, with the
 // KeyCode wait_key gives for them (Ctrl+arrows arrive as Shift+arrows).
+// clang-format off
 const Stroke editor_keys[] = {
     {"Up", NAV, UP, 0, KEY_UP},                 {"Down", NAV, DOWN, 0, KEY_DOWN},
     {"Left", NAV, LEFT, 0, KEY_LEFT},           {"Right", NAV, RIGHT, 0, KEY_RIGHT},
@@ -105,6 +110,7 @@ const Stroke editor_keys[] = {
     {"Shift+Ctrl+D", CTRL, 'd', SH, KEY_SHIFT_CTRL_D},
     {"Shift+Ctrl+P", CTRL, 'p', SH, KEY_SHIFT_CTRL_P},
 };
+// clang-format on
 
 // wait_key stands Alt+minus and Alt+= for other keys; the picker rows keep
 // the BIOS codes.

@@ -87,6 +87,7 @@ const std::string EXIT_IGNORING = "<Esc><Down><Enter>";
 TEST(MouseClicks, EveryWindow)
 {
     const std::string args_typed(45, 'a');
+    // clang-format off
     const Case cases[] = {
         // The main menu: a click chooses, nothing else leaves the program.
         {"main menu: a click on an entry chooses it", false, CONFIGURE, ANYWHERE,
@@ -189,6 +190,7 @@ TEST(MouseClicks, EveryWindow)
          CONFIGURE + "c<Click 18,9><Click 60,12>", ANYWHERE, "Change colors",
          "for background color", "<Esc><Esc>" + EXIT_IGNORING, nullptr},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         session::start_program(25);

@@ -115,6 +115,7 @@ TEST(MouseReports, NothingLeaksAsTypedCharacters)
         std::string bytes;
         std::vector<uint16_t> pairs; // MOUSE_KEY_PAIR for an event
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"keys around a report", "a\x1b[<0;5;5Mb", {0x1E61, MOUSE_KEY_PAIR, 0x3062}},
         {"keys around the older form", "a\x1b[M !!b", {0x1E61, MOUSE_KEY_PAIR, 0x3062}},
@@ -124,6 +125,7 @@ TEST(MouseReports, NothingLeaksAsTypedCharacters)
         {"older form cut off by Up", "\x1b[M \x1b[A", {0x4800}},
         {"a dropped move, then a key", "\x1b[<32;7;7Mx", {0x2D78}},
     };
+    // clang-format on
     for (const Row &r : rows) {
         for (size_t step : {size_t(0), size_t(1)}) {
             SCOPED_TRACE(std::string(r.what) + " step " + std::to_string(step));

@@ -159,6 +159,7 @@ TEST_F(SelectorTest, MovingScrollingAndWrapping)
     };
     // 3 entries at row 3 fit; longer lists at row 12 are pulled up to row 8
     // and show 13 lines.
+    // clang-format off
     const Case cases[] = {
         {"up wraps in a visible list", 3, 0, {"Up", "Enter"}, 1, 2, 5, 0},
         {"down wraps in a visible list", 3, 2, {"Down", "Space"}, 1, 0, 3, 0},
@@ -181,6 +182,7 @@ TEST_F(SelectorTest, MovingScrollingAndWrapping)
         {"escape", 15, 4, {"Down", "Esc"}, 0, 4, 13, 0},
         {"ctrl+c", 3, 1, {"Ctrl+C"}, 0, 1, 4, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         headless_clear_tones();

@@ -21,6 +21,7 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         int sync_output;  // as the scan reads it at the end
         int repeat = -1, repeat_wide = -1;
     };
+    // clang-format off
     const Case cases[] = {
         {"mode reset: the terminal has it", {"\x1b[?2026;2$y"}, "", 1},
         {"mode set", {"\x1b[?2026;1$y"}, "", 1},
@@ -52,6 +53,7 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         {"Ctrl+F3 is a key", {"\x1b[1;5R"}, "\x1b[1;5R", -1},
         {"a plain report cut by a read goes on", {"\x1b[2;", "5R"}, "\x1b[2;5R", -1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         AnswerScan scan;

@@ -165,6 +165,7 @@ TEST_F(VideoTest, DisplayLettersAndStartModes)
 
 TEST_F(VideoTest, UnusualRowBytesAndRequestedCounts)
 {
+    // clang-format off
     struct Case {
         uint8_t rows_minus_one;
         uint16_t requested;
@@ -176,6 +177,7 @@ TEST_F(VideoTest, UnusualRowBytesAndRequestedCounts)
         // smaller one keeps 25 (the terminal then shows the size notice)
         {23, 0, 25, 24}, {23, 25, 25, 25}, {23, 43, 25, 43}, {22, 0, 25, 25},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "0x0484 = " << int(c.rows_minus_one) << ", -V"
                                         << c.requested);
