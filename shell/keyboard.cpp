@@ -38,15 +38,9 @@ static const struct {
 
 // The BIOS is asked first, so that a wait that goes on after a forced end
 // still goes through the front end's wait, as any key wait does.
-int key_ready(void)
-{
-    return bios_key_ready() || forced_end_pending();
-}
+int key_ready(void) { return bios_key_ready() || forced_end_pending(); }
 
-int key_wait_ending(void)
-{
-    return forced_end_pending() != FORCED_NONE;
-}
+int key_wait_ending(void) { return forced_end_pending() != FORCED_NONE; }
 
 // The next BIOS pair; 0 with a forced end waiting, asked for before the
 // wait or during it (the BIOS read then gives 0 as well).

@@ -123,8 +123,12 @@ std::ostream &operator<<(std::ostream &out, const Fields &f)
 
 Fields fields_of(const KeyBinding *b)
 {
-    return {b->label ? b->label : "(null)", b->matchlist ? b->matchlist : "(null)", b->keystroke,
-            b->flags, joined(b->command_set), joined(b->help_text)};
+    return {b->label ? b->label : "(null)",
+            b->matchlist ? b->matchlist : "(null)",
+            b->keystroke,
+            b->flags,
+            joined(b->command_set),
+            joined(b->help_text)};
 }
 
 TEST(EntryEditor, SessionsOnOneBinding)
@@ -211,7 +215,10 @@ TEST(EntryEditor, NewEntryStartsFromTheDefaults)
 TEST(EntryEditor, NoWorkingCopyLeavesTheEntryAlone)
 {
     const Fields old{"Old", "*.TXT", 0x120, 0x900, "a|b", "h"};
-    const struct { bool far; long n; } failures[] = {{false, 1}, {false, 2}, {true, 1}, {true, 2}};
+    const struct {
+        bool far;
+        long n;
+    } failures[] = {{false, 1}, {false, 2}, {true, 1}, {true, 2}};
     for (auto f : failures) {
         SCOPED_TRACE((f.far ? "far " : "near ") + std::to_string(f.n));
         start_program(25);
@@ -259,8 +266,8 @@ TEST(EntryEditor, OversizeFieldsAreCutOnlyWhenSaved)
         SCOPED_TRACE(c.keys);
         start_program(25);
         fixture::catch_reports();
-        KeyBinding *b = fixture::make_binding(long_label.c_str(), 0x11E, 0, long_match.c_str(),
-                                              lines);
+        KeyBinding *b =
+            fixture::make_binding(long_label.c_str(), 0x11E, 0, long_match.c_str(), lines);
         session::push_keys(c.keys);
         EXPECT_EQ(edit_binding(b, b, 10), 1);
         report_error_hook = nullptr;
@@ -312,8 +319,8 @@ TEST(EntryEditor, EditsThatWouldOutgrowTheRecordAreRefused)
         report_error_hook = nullptr;
         EXPECT_EQ(headless_script_left(), 0u);
         EXPECT_EQ(fixture::report_texts(), c.reports);
-        EXPECT_TRUE(fields_of(b) == c.expected) << b->label << " / " << b->matchlist << " / "
-                                                 << joined(b->command_set);
+        EXPECT_TRUE(fields_of(b) == c.expected)
+            << b->label << " / " << b->matchlist << " / " << joined(b->command_set);
         EXPECT_EQ(changes_made, c.changes);
         free_binding(b);
     }

@@ -108,7 +108,9 @@ TEST(BindingList, PastedCopiesAreIndependent)
 // Every field of a binding as one text, LineLists byte for byte.
 std::string snapshot(const KeyBinding *b)
 {
-    auto list = [](const char *l) { return std::string(l ? l : "", text_measure(l, SHAPE_LINE_LIST)); };
+    auto list = [](const char *l) {
+        return std::string(l ? l : "", text_measure(l, SHAPE_LINE_LIST));
+    };
     return std::string(b->label) + "|" + b->matchlist + "|" + std::to_string(b->keystroke) + "|" +
            std::to_string(b->flags) + "|" + list(b->command_set) + "|" + list(b->help_text);
 }
@@ -195,8 +197,8 @@ struct ShortageRun {
     std::string labels;
 };
 
-ShortageRun run_short(bool far, long n, const std::vector<const char *> &start,
-                      const char *setup, const char *choose, const char *keys)
+ShortageRun run_short(bool far, long n, const std::vector<const char *> &start, const char *setup,
+                      const char *choose, const char *keys)
 {
     run_list(start, setup);
     fixture::catch_reports();

@@ -344,7 +344,9 @@ void expect_sample(const ColorTable &t, int marked)
         std::string want = sample_picture[r];
         size_t at = 0;
         for (int c = 0; c < 32; c++) {
-            size_t len = (unsigned char)want[at] < 0x80 ? 1 : (unsigned char)want[at] < 0xE0 ? 2 : 3;
+            size_t len = (unsigned char)want[at] < 0x80   ? 1
+                         : (unsigned char)want[at] < 0xE0 ? 2
+                                                          : 3;
             std::string ch = want.substr(at, len);
             at += len;
             char letter = sample_colours[r][c];
@@ -359,9 +361,10 @@ void expect_sample(const ColorTable &t, int marked)
             }
             int row = SAMPLE_TOP + r, col = SAMPLE_LEFT + c;
             if ((utf8_cell(row, col) != ch || headless_attr_at(row, col) != attr) && faults++ < 5)
-                ADD_FAILURE() << "sample row " << r << " column " << c << ": '" << utf8_cell(row, col)
-                              << "' in " << std::hex << (int)headless_attr_at(row, col)
-                              << ", wanted '" << ch << "' in " << (int)attr;
+                ADD_FAILURE() << "sample row " << r << " column " << c << ": '"
+                              << utf8_cell(row, col) << "' in " << std::hex
+                              << (int)headless_attr_at(row, col) << ", wanted '" << ch << "' in "
+                              << (int)attr;
         }
     }
 }
@@ -385,7 +388,8 @@ TEST(ColorEditor, SampleMatchesTheShellScreenCellByCell)
             EXPECT_EQ(headless_char_at(3, 5), 0xDA);
             EXPECT_EQ(headless_char_at(21, 5), 0xC0);
             EXPECT_EQ(session::screen_chars(20, 6, 14), "[N] Help: text");
-            EXPECT_EQ(session::screen_chars(4, 6, 30), std::string("<\x1B\x1A>      for foreground color"));
+            EXPECT_EQ(session::screen_chars(4, 6, 30),
+                      std::string("<\x1B\x1A>      for foreground color"));
         });
         push_keys("<End>");
         headless_push_check([] { expect_sample(DEFAULT_COLOR, 13); });

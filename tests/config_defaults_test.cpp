@@ -18,10 +18,7 @@ namespace {
 
 std::vector<std::pair<int, std::string>> reports; // what report_error was asked to show
 
-void record_report(int kind, const char *text)
-{
-    reports.emplace_back(kind, text);
-}
+void record_report(int kind, const char *text) { reports.emplace_back(kind, text); }
 
 class ConfigDefaults : public ::testing::Test {
 protected:

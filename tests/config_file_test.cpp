@@ -2,25 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <string>
-#include <tuple>
-#include <csignal>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "binding_fixture.h"
 #include "config/config.h"
 #include "config/config_file.h"
 #include "config/defaults.h"
@@ -29,9 +30,8 @@
 #include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
-#include "toolkit/error_report.h"
-#include "binding_fixture.h"
 #include "scratch_files.h"
+#include "toolkit/error_report.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +40,7 @@ namespace {
 typedef std::pair<int, std::string> Report;
 std::vector<Report> reports; // what report_error was asked to show
 
-void record_report(int kind, const char *text)
-{
-    reports.emplace_back(kind, text);
-}
+void record_report(int kind, const char *text) { reports.emplace_back(kind, text); }
 
 const Report read_error{1, "Cfg read error"};
 const Report write_error{1, "Write error"};
@@ -158,7 +155,8 @@ TEST_F(ConfigFile, SaveAfterStartHoldsTheTables)
 
     // Every byte: the default file kept as a fuzz seed had each of its
     // records compared with the default tables, field by field.
-    auto kept = records_of(slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg"));
+    auto kept =
+        records_of(slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg"));
     ASSERT_EQ(kept.size(), records.size());
     for (size_t i = 0; i < records.size(); i++)
         EXPECT_EQ(records[i], kept[i]) << "record " << i + 1;
@@ -253,10 +251,10 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     fs::create_directory("CFG.DIR");
     fs::create_directory("sub");
     struct Case {
-        const char *name;      // as the user typed it
-        const char *file;      // the file saved and loaded
-        const char *backup;    // what the old file becomes
-        const char *on_load;   // current_file_name after a load
+        const char *name;    // as the user typed it
+        const char *file;    // the file saved and loaded
+        const char *backup;  // what the old file becomes
+        const char *on_load; // current_file_name after a load
     };
     const Case cases[] = {
         {"SETUP", "SETUP.CFG", "SETUP.BAK", "SETUP.CFG"},
@@ -281,9 +279,10 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     }
     EXPECT_TRUE(reports.empty());
     // Backups lie beside their files and no temporary file is left.
-    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
-                                                 "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG",
-                                                 "new.BAK", "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
+                                        "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG", "new.BAK",
+                                        "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
 }
 
 // Where letter case tells names apart, a name that differs only in case is
@@ -373,9 +372,9 @@ TEST_F(ConfigFile, SaveRefusesWhatIsNoWritableFile)
         const char *report;
     };
     const Case cases[] = {
-        {"DIR.CFG", "Unable to open DIR.CFG"},  {"PIPE", "Unable to open PIPE.CFG"},
-        {"RO", "Unable to open RO.CFG"},        {"DEV", "Unable to open DEV.CFG"},
-        {"   ", "Unable to open    .CFG"},      {"sub\\  .X", "Unable to open sub\\  .X"},
+        {"DIR.CFG", "Unable to open DIR.CFG"}, {"PIPE", "Unable to open PIPE.CFG"},
+        {"RO", "Unable to open RO.CFG"},       {"DEV", "Unable to open DEV.CFG"},
+        {"   ", "Unable to open    .CFG"},     {"sub\\  .X", "Unable to open sub\\  .X"},
         {"", "Unable to open .CFG"},
     };
     for (const Case &c : cases) {
@@ -435,12 +434,14 @@ TEST_F(ConfigFile, InPlaceFailureWritesTheOldBytesBack)
     spill("HARD.BAK", "older");
     struct Case {
         const char *what;
-        int write;              // this logical write comes up short
-        FaultService service;   // or this service fails once
+        int write;            // this logical write comes up short
+        FaultService service; // or this service fails once
     };
     const Case cases[] = {
-        {"first record", 1, FAULT_OPEN}, {"a binding", 30, FAULT_OPEN},
-        {"end record", 60, FAULT_OPEN},  {"sync", 0, FAULT_COMMIT},
+        {"first record", 1, FAULT_OPEN},
+        {"a binding", 30, FAULT_OPEN},
+        {"end record", 60, FAULT_OPEN},
+        {"sync", 0, FAULT_COMMIT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,7 +467,8 @@ int as_unprivileged(int (*step)(void))
 {
     pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(99);
         _exit(step());
     }
@@ -716,8 +718,8 @@ TEST_F(ConfigFile, HostileRecordsAreHeldToTheirBounds)
 {
     std::string binding = std::string("\1\0\0\0\x0D\0", 6) + "label" + std::string(1, '\0') +
                           "*.X" + std::string(1, '\0') + std::string("\x40\x00", 2) + "cmd";
-    std::string overrides = std::string("\x09\x00\4\0\0\0", 6) + std::string(20, 'p') +
-                            std::string("\0\5\0", 3);
+    std::string overrides =
+        std::string("\x09\x00\4\0\0\0", 6) + std::string(20, 'p') + std::string("\0\5\0", 3);
     std::string bytes = header + rec(0x81, std::string(100, 'a')) +
                         rec(0x82, std::string("\7\0\0\0", 4) + std::string(90, 'c')) +
                         rec(0x83, std::string(300, 'L')) + rec(0x88, overrides) +
@@ -765,8 +767,7 @@ TEST_F(ConfigFile, ARecordReadsTheSameWithOrWithoutAListener)
     const Case cases[] = {
         {"as written", std::string("\5\0ab\0\0\0\3\0h\0\0", 12), "ab", "h"},
         {"empty lists", std::string("\1\0\0\1\0\0", 6), "", ""},
-        {"an empty line before the end",
-         std::string("\6\0a\0\0z\0\0\3\0h\0\0", 13), "a", "h"},
+        {"an empty line before the end", std::string("\6\0a\0\0z\0\0\3\0h\0\0", 13), "a", "h"},
         {"bytes behind the help text", std::string("\2\0\0\0\3\0h\0\0zz", 12), "", "h"},
         {"help text without its empty line", std::string("\1\0\0\2\0h\0", 7), "", "h"},
         {"length past the record", std::string("\1\0\0\x09\0h\0\0", 8), "", "h"},
@@ -879,8 +880,8 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     ASSERT_EQ(save_config("GOOD"), 1);
     struct Case {
         const char *what;
-        int far;  // 1: the far heap fails, 0: the near heap
-        long at;  // on this allocation of the load
+        int far; // 1: the far heap fails, 0: the near heap
+        long at; // on this allocation of the load
         int bindings;
         int overrides;
     };
@@ -910,7 +911,8 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     // The command set of binding 2 went missing: its help text is still its own.
     KeyBinding *second = config.bindings->next;
     EXPECT_EQ(second->command_set, nullptr);
-    EXPECT_STREQ(second->help_text, " ---\tALT-SPACE\tSelect/deselect all files with this extension");
+    EXPECT_STREQ(second->help_text,
+                 " ---\tALT-SPACE\tSelect/deselect all files with this extension");
     EXPECT_STREQ(second->next->label, "Select popup window");
 }
 
@@ -1069,7 +1071,10 @@ TEST_F(ConfigFile, FailuresAfterTheLastWriteKeepTheOldFile)
         int backup_exists;
     };
     const Case cases[] = {
-        {FAULT_COMMIT, 0}, {FAULT_CLOSE, 0}, {FAULT_REPLACE, 0}, {FAULT_REPLACE, 1},
+        {FAULT_COMMIT, 0},
+        {FAULT_CLOSE, 0},
+        {FAULT_REPLACE, 0},
+        {FAULT_REPLACE, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.service << " backup " << c.backup_exists);
@@ -1128,7 +1133,8 @@ TEST_F(ConfigFile, DiskFullFoundByTheBufferFailsTheSave)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(slurp("SETUP.CFG"), "old file");
     EXPECT_EQ(slurp("OTHER.CFG"), "old shared");
-    EXPECT_EQ(files(), (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG", "SETUP.CFG"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG", "SETUP.CFG"}));
 }
 
 TEST_F(ConfigFile, BindingTooBigForARecordFailsTheSave)

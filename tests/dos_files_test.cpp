@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,7 +42,8 @@ protected:
     }
     static void put(const std::string &path, const std::string &text)
     {
-        fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path().empty() ? "."
+                                                                    : fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
     static std::string get(const std::string &path)
@@ -379,9 +380,9 @@ TEST_F(DosFiles, ReadViewsGiveWhatDosReadGives)
     put("VIEW.DAT", pattern(70000));
     struct Case {
         const char *what;
-        int read_fault;           // the n-th read (view or dos_read) fails
-        std::vector<int> counts;  // asked for one after the other
-        std::vector<int> got;     // -1: failed, nothing read
+        int read_fault;          // the n-th read (view or dos_read) fails
+        std::vector<int> counts; // asked for one after the other
+        std::vector<int> got;    // -1: failed, nothing read
     } cases[] = {
         {"small", 0, {3, 2, 0, 9}, {3, 2, 0, 9}},
         {"across the buffer", 0, {60000, 9000, 1000}, {60000, 9000, 1000}},
@@ -474,11 +475,11 @@ TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
 {
     struct Case {
         const char *what;
-        int short_write;  // the n-th write is cut short...
-        int keep;         // ...to this many bytes
-        int write_fault;  // the n-th write fails
-        int error;        // with this error
-        int retry;        // and the critical-error box says RETRY
+        int short_write; // the n-th write is cut short...
+        int keep;        // ...to this many bytes
+        int write_fault; // the n-th write fails
+        int error;       // with this error
+        int retry;       // and the critical-error box says RETRY
     } cases[] = {
         {"no fault", 0, 0, 0, 0, 0},
         {"short write, nothing kept", 2, 0, 0, 0, 0},

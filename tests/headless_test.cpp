@@ -160,7 +160,8 @@ TEST_F(HeadlessTest, ScreenTextShowsCodePage437Glyphs)
         bios_set_cursor_position(0, 1, pc.cursor_col + 1);
     }
     EXPECT_EQ(headless_screen_line(1).substr(0, 17), "\u2666\u2554\u2550\u2192 A\u00a0z");
-    EXPECT_EQ(headless_screen_text(), "\n\u2666\u2554\u2550\u2192 A\u00a0z" + std::string(23, '\n'));
+    EXPECT_EQ(headless_screen_text(),
+              "\n\u2666\u2554\u2550\u2192 A\u00a0z" + std::string(23, '\n'));
     EXPECT_EQ(headless_attr_line(1).substr(0, 18), "1F1F1F1F1F1F1F1F07");
 }
 

@@ -265,8 +265,8 @@ TEST(HelpTopics, FixedLinesInOrder)
                     found = i;
                     break;
                 }
-            EXPECT_NE(found, 0) << "topic " << f.topic << ": missing or out of order: \""
-                                << want << "\"";
+            EXPECT_NE(found, 0) << "topic " << f.topic << ": missing or out of order: \"" << want
+                                << "\"";
             if (found)
                 at = found + 1;
         }
@@ -281,11 +281,16 @@ TEST(HelpTopics, SectionsAreSeparated)
         int topic;
         const char *heading;
     } cases[] = {
-        {0, " INTRINSIC COMMANDS"}, {0, " EMBEDDED VARIABLES"},
-        {1, " MRVNCFG MAIN MENU OPTIONS"}, {1, " MRVNCFG COMMAND LINE ARGUMENTS"},
-        {7, " CHANGE COLORS"}, {10, " OPERATION SELECTION"},
-        {10, " EDIT/INSERT OPERATIONS"}, {11, "OPERATION SELECTION"},
-        {11, "EDIT/INSERT OPERATIONS"}, {12, "OPERATION SELECTION"},
+        {0, " INTRINSIC COMMANDS"},
+        {0, " EMBEDDED VARIABLES"},
+        {1, " MRVNCFG MAIN MENU OPTIONS"},
+        {1, " MRVNCFG COMMAND LINE ARGUMENTS"},
+        {7, " CHANGE COLORS"},
+        {10, " OPERATION SELECTION"},
+        {10, " EDIT/INSERT OPERATIONS"},
+        {11, "OPERATION SELECTION"},
+        {11, "EDIT/INSERT OPERATIONS"},
+        {12, "OPERATION SELECTION"},
         {12, "EDIT/INSERT OPERATIONS"},
     };
     for (const Case &c : cases) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint8_t HELP_BOX = 0x4E;  // colours the test gives the help window
+constexpr uint8_t HELP_BOX = 0x4E; // colours the test gives the help window
 constexpr uint8_t HELP_TEXT = 0x3F;
 
 // A screen of `lines` rows covered with a pattern of characters and colours,
@@ -38,7 +38,8 @@ void set_up_screen(int lines)
     shadow.start_video_mode = 3;
     for (int row = 0; row < SHADOW_ROWS; row++) {
         for (int col = 0; col < SHADOW_COLS; col++)
-            shadow.cells[row][col] = (Cell)(((row + col) % 7 + 1) << 8 | ('a' + (row * 3 + col) % 26));
+            shadow.cells[row][col] =
+                (Cell)(((row + col) % 7 + 1) << 8 | ('a' + (row * 3 + col) % 26));
         shadow.changed_from[row] = 0;
         shadow.changed_to[row] = 79;
     }

@@ -11,20 +11,20 @@
 
 #include "config/config.h"
 #include "config/defaults.h"
+#include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
-#include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "shell/critical.h"
 #include "shell/keyboard.h"
 #include "shell/main_screen.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "tests/fresh_machine.h"
 #include "toolkit/alerts.h"
 #include "toolkit/help_topics.h"
 #include "toolkit/window.h"
-#include "tests/fresh_machine.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ struct Picture {
 
 Picture take_picture(void)
 {
-    Picture p{headless_screen_text(), {}, pc.cursor_row, pc.cursor_col, pc.cursor_start,
-              pc.cursor_end};
+    Picture p{headless_screen_text(), {},           pc.cursor_row, pc.cursor_col,
+              pc.cursor_start,        pc.cursor_end};
     for (int row = 0; row < screen_rows; row++)
         p.attrs.push_back(headless_attr_line(row));
     return p;
@@ -77,8 +77,9 @@ std::string help_title_on_screen(void)
             if (col < 5 || headless_char_at(row, col - 5) != 0xDA)
                 continue;
             std::string title;
-            for (int c = col + k; c < 80 && headless_char_at(row, c) != 0xC4 &&
-                                  headless_char_at(row, c) != 0xBF; c++)
+            for (int c = col + k;
+                 c < 80 && headless_char_at(row, c) != 0xC4 && headless_char_at(row, c) != 0xBF;
+                 c++)
                 title += (char)headless_char_at(row, c);
             return title;
         }
@@ -125,8 +126,8 @@ void push_keys(const std::vector<const char *> &keys)
 
 struct Screen {
     const char *name;
-    std::vector<const char *> keys_in;  // from the main menu to the screen
-    const char *shows;                  // a text that proves the keys got there
+    std::vector<const char *> keys_in; // from the main menu to the screen
+    const char *shows;                 // a text that proves the keys got there
     int topic;
     const char *title;                  // the title its help must show
     const char *probe;                  // after the help, a key that must change the picture

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "key_feed.h"
 #include "platform/key_decoder.h"
 #include "shell/keyboard.h"
-#include "key_feed.h"
 
 namespace {
 
@@ -364,8 +364,8 @@ TEST(KeyDecoder, TerminalsOwnShiftTabAndKeypad5)
         const char *what;
         const char *terminal; // CONSOLE, or the kcbt and kb2 below, or none
         std::string bytes;
-        uint8_t kernel;       // the console's shift state
-        uint16_t bios;        // 0: no key
+        uint8_t kernel; // the console's shift state
+        uint16_t bios;  // 0: no key
         uint8_t shift;
         const char *kcbt = nullptr, *kb2 = nullptr;
     } rows[] = {

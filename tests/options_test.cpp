@@ -10,8 +10,8 @@
 
 #include "platform/frontend.h"
 #include "platform/headless.h"
-#include "toolkit/alerts.h"
 #include "scratch_files.h"
+#include "toolkit/alerts.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ struct Case {
 
 void check(const Case &c)
 {
-    SCOPED_TRACE(std::string("text \"") + c.text + (c.from_environment ? "\" (environment)" : "\""));
+    SCOPED_TRACE(std::string("text \"") + c.text +
+                 (c.from_environment ? "\" (environment)" : "\""));
     frontend_use_headless();
     headless_reset();
     display_letter = START_LETTER;

@@ -10,11 +10,11 @@
 #include "platform/headless.h"
 #include "shell/keyboard.h"
 #include "shell/video.h"
+#include "tests/dotted_screen.h"
 #include "toolkit/alerts.h"
 #include "toolkit/help_topics.h"
 #include "toolkit/selector.h"
 #include "toolkit/window.h"
-#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -62,16 +62,16 @@ struct Outcome {
 };
 
 // Pushes the named keys, runs the selector once and closes nothing.
-Outcome run(uint16_t options, int16_t row, int16_t col, const Labels &labels,
-            int16_t selected, std::vector<const char *> keys, Window *w = nullptr)
+Outcome run(uint16_t options, int16_t row, int16_t col, const Labels &labels, int16_t selected,
+            std::vector<const char *> keys, Window *w = nullptr)
 {
     for (const char *k : keys)
         EXPECT_TRUE(headless_push_named(k)) << k;
     Outcome o{};
     o.selected = selected;
     o.w = w;
-    o.result = select_entry(options, row, col, labels.count(), labels.ptrs.data(), o.w,
-                            o.selected, o.row_out, 0);
+    o.result = select_entry(options, row, col, labels.count(), labels.ptrs.data(), o.w, o.selected,
+                            o.row_out, 0);
     EXPECT_EQ(headless_script_left(), 0u) << "keys left unread";
     return o;
 }

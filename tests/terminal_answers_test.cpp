@@ -61,7 +61,8 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         std::string keys;
         for (const std::string &read : c.reads) {
             std::vector<uint8_t> out(read.size());
-            size_t n = answer_scan_feed(&scan, (const uint8_t *)read.data(), read.size(), out.data());
+            size_t n =
+                answer_scan_feed(&scan, (const uint8_t *)read.data(), read.size(), out.data());
             keys.append((const char *)out.data(), n);
         }
         EXPECT_EQ(keys, c.keys);

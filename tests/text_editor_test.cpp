@@ -14,9 +14,9 @@
 #include "platform/pc.h"
 #include "shell/keyboard.h"
 #include "shell/video.h"
+#include "tests/dotted_screen.h"
 #include "toolkit/alerts.h"
 #include "toolkit/window.h"
-#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -41,10 +41,7 @@ struct TextEditorTest : testing::Test {
 };
 
 // Pushes a key script: plain characters are typed, <Name> is a named key.
-void push_keys(const char *keys)
-{
-    ASSERT_TRUE(headless_push_keys(keys)) << keys;
-}
+void push_keys(const char *keys) { ASSERT_TRUE(headless_push_keys(keys)) << keys; }
 
 // The recorded tones as alert kinds: "1" for 100 Hz, "2" for 440 then 880 Hz.
 std::string tone_kinds()
@@ -438,8 +435,9 @@ TEST_F(TextEditorTest, BoxTitleLabelAndHorizontalScrolling)
     push_keys("<F10>");
     std::vector<char> buffer(77, '\0'); // room for the file-name field below
     Window *kept = nullptr;
-    EXPECT_EQ(edit_text(match.options, kept, match.row, match.col, 1, 64, 15,
-                        "Match Specification", buffer.data(), 10), 1);
+    EXPECT_EQ(edit_text(match.options, kept, match.row, match.col, 1, 64, 15, "Match Specification",
+                        buffer.data(), 10),
+              1);
     EXPECT_STREQ(buffer.data(), "abcdefghijklmno");
     close_window(kept);
 
@@ -486,11 +484,11 @@ TEST_F(TextEditorTest, CursorShapesAndWhatIsLeftBehind)
     Cell before = shadow.cells[5][10];
     EXPECT_EQ(edit_text(0, handle, 5, 10, 1, 20, 20, "T", buffer, 0), 1);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(pc.cursor_row, 50); // parked out of sight
+    EXPECT_EQ(pc.cursor_row, 50);  // parked out of sight
     EXPECT_EQ(pc.cursor_start, 1); // the start-up shape again
     EXPECT_EQ(pc.cursor_end, 2);
     EXPECT_EQ(shadow.cells[5][10], before); // the box is gone
-    close_window(handle); // closing the empty handle again does nothing
+    close_window(handle);                   // closing the empty handle again does nothing
 
     // Every call starts in overtype at the start of the text.
     Outcome out = edit(small, {"abc"}, "<Ins><Right>x<F10>");

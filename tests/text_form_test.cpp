@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <string>
 #include <signal.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,11 +30,11 @@
 #include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
+#include "scratch_files.h"
 #include "shell/status.h"
 #include "shell/text_commands.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
-#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +106,8 @@ protected:
 
 TEST_F(TextForm, DefaultFileComesBackByteForByte)
 {
-    std::string file = slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg");
+    std::string file =
+        slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg");
     expect_round_trip(file);
     std::string text = dump_text();
     // Names, not numbers, where the tables have them.
@@ -127,9 +128,9 @@ void edit_every_record()
     memset(config.startup_args, 'S', 67);
     config.default_command_flags = 0xFFFFFFFF;
     strcpy(config.default_command, "\"quoted\" \\ back\x7F\x80\xFF");
-    strcpy(config.sort_labels[1], "Date");             // "name" stays behind the NUL
+    strcpy(config.sort_labels[1], "Date"); // "name" stays behind the NUL
     memset(config.sort_formats[7], 'f', 29);
-    memset(config.display_labels[2] + 20, 0x04, 10);   // to the slot's last byte
+    memset(config.display_labels[2] + 20, 0x04, 10); // to the slot's last byte
     for (int i = 0; i < 42; i++)
         config.color_tables[i / 14][i % 14] = (uint8_t)(i * 37);
     strcpy(config.banner, "12345678901234567890123456789012");
@@ -341,7 +342,8 @@ TEST_F(TextForm, HandWrittenTextReads)
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     };
-    swap("banner \"The Quarvel Hennick \"\n", "\t banner\t\"Mine\"   # trailing words are a comment\n");
+    swap("banner \"The Quarvel Hennick \"\n",
+         "\t banner\t\"Mine\"   # trailing words are a comment\n");
     swap("    key \"Ctrl SPACE\"\n", "key 0x11E\n\n# a comment line\n");
     swap("    flags 0\n", "flags pause=never display_data=New-Data 0x80000000\n");
     swap("    match \"\"\n", "");
@@ -495,8 +497,7 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
     // A record the editor cannot know would end it: the checker says where
     // and ends with status 1 rather than the editor's 13.
     spill("T.CFG", good.substr(0, 6) + rec(0x8C, "x") + good.substr(6));
-    EXPECT_EXIT(check_config("T.CFG", stdout), ::testing::ExitedWithCode(1),
-                "");
+    EXPECT_EXIT(check_config("T.CFG", stdout), ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(run_command({"--check", "GOOD"}), 0);
 }
 

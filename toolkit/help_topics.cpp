@@ -6,11 +6,10 @@
 #include "toolkit/help_topics.h"
 
 // The double line that separates the sections of a topic.
-static const char SEPARATOR[] =
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
+static const char SEPARATOR[] = "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+                                "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+                                "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+                                "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
 
 static const char *const keybinding_command_lines[] = {
     "Keybinding - Command Lines",
@@ -757,8 +756,19 @@ static const char *const default_command_line[] = {
 };
 
 const HelpTopic help_topics[HELP_TOPIC_COUNT] = {
-    keybinding_command_lines, main_menu, load_file, topic_menu, save_file,
-    flag_settings, startup_arguments, color_settings, sort_order, display_format,
-    key_bindings, command_overrides, quick_line_setup, banner_string,
+    keybinding_command_lines,
+    main_menu,
+    load_file,
+    topic_menu,
+    save_file,
+    flag_settings,
+    startup_arguments,
+    color_settings,
+    sort_order,
+    display_format,
+    key_bindings,
+    command_overrides,
+    quick_line_setup,
+    banner_string,
     default_command_line,
 };

@@ -271,10 +271,7 @@ void paint_cells(Window *w, uint8_t ch, uint8_t attr, int16_t count)
 
 // ---- refresh ------------------------------------------------------------------
 
-static int row_changed(int row)
-{
-    return shadow.changed_from[row] <= shadow.changed_to[row];
-}
+static int row_changed(int row) { return shadow.changed_from[row] <= shadow.changed_to[row]; }
 
 static void copy_rows(int first, int count)
 {
