@@ -547,8 +547,8 @@ int main(int argc, char **argv)
                 goal_ratio <= 3 ? "met" : "MISSED", goal_ratio, lean_ratio, safe_ratio);
     std::printf(
         "ours: one load_config then one save_config, (load) its load part; calls: their read and\n"
-        "  write system calls (the plain round makes 2); ratios are against the plain round of "
-        "the\n"
+        "  write system calls (the plain round makes 2); ratios are against "
+        "the plain round of the\n"
         "  same rows, ours/s against the safe-save floor; wall: ours and the plain round\n"
         "lean: one read; nodes of one load in one block, texts left where they lie in the read\n"
         "  buffer; label and matchlist measured, LineLists sized from their length words; written\n"
