@@ -19,6 +19,8 @@ deps-test:
 	@tools/install-deps.sh test
 deps-fuzz:
 	@tools/install-deps.sh fuzz
+deps-format:
+	@tools/install-deps.sh format
 
 # A new tree is configured for the program alone, so that GoogleTest need
 # not be there; "build" switches the tests and benchmarks on in the same tree.
@@ -80,6 +82,36 @@ bench: build
 pictures: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target screen_pictures
 	$(BUILD)/screen_pictures docs/pictures
+
+# The C++ sources in the layout of .clang-format, through clang-format 14
+# exactly: another version lays some lines out otherwise.
+CLANG_FORMAT ?= clang-format-14
+# Temporary: files that a change under way elsewhere is rewriting. They are
+# formatted, and this list goes, once that change is merged.
+FORMAT_SKIP = platform/terminal.cpp platform/terminal_render.cpp platform/terminal_render.h \
+	bench/render_bench.cpp tests/terminal_render_test.cpp tests/ansi_screen.h \
+	tests/terminal_setups_test.cpp
+FORMAT_FILES = $(filter-out $(FORMAT_SKIP),$(shell git ls-files '*.cpp' '*.h'))
+
+.PHONY: deps-format format format-check
+# Rewrites every file that differs.
+format: deps-format
+	@[ -n "$(FORMAT_FILES)" ] || { echo "make format: no C++ files tracked by git here" >&2; exit 1; }
+	@$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+# Changes nothing: names the files that differ and fails when there are any.
+format-check: deps-format
+	@[ -n "$(FORMAT_FILES)" ] || { echo "make format-check: no C++ files tracked by git here" >&2; exit 1; }
+	@differ=""; \
+	for f in $(FORMAT_FILES); do \
+	    $(CLANG_FORMAT) --dry-run --Werror "$$f" 2>/dev/null || differ="$$differ $$f"; \
+	done; \
+	[ -z "$$differ" ] && exit 0; \
+	echo "Not laid out as .clang-format says ($(CLANG_FORMAT)):"; \
+	for f in $$differ; do echo "    $$f"; done; \
+	echo "\"make format\" rewrites them (\"$(CLANG_FORMAT) --dry-run FILE\" shows where one differs);"; \
+	echo "a table laid out by hand goes between // clang-format off and // clang-format on."; \
+	exit 1
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -95,7 +95,8 @@ int main()
     status_hold_count = 0;
     const int sizes[] = {1000, 10000, 30000};
     double pass_cost[3], walk_cost[3];
-    std::printf("processor time (user + system), median of %d passes and of %d walks\n", RUNS, RUNS);
+    std::printf("processor time (user + system), median of %d passes and of %d walks\n", RUNS,
+                RUNS);
     std::printf("%9s %10s %12s %12s\n", "bindings", "pass ms", "pass us/bnd", "walk ns/bnd");
     for (int i = 0; i < 3; i++) {
         build_list(sizes[i]);

@@ -322,8 +322,8 @@ void lengthen_texts(void)
                 bytes.append(texts[i] + first, measure - first); // its NUL and the lines behind
             else
                 bytes.append(i < 2 ? 1 : 2, '\0');
-            longer[i] = block_of(bytes.data(), bytes.size(), 1, i < 2 ? SHAPE_STRING : SHAPE_LINE_LIST,
-                                 far[i]);
+            longer[i] = block_of(bytes.data(), bytes.size(), 1,
+                                 i < 2 ? SHAPE_STRING : SHAPE_LINE_LIST, far[i]);
         }
         free_binding_fields(b);
         b->label = longer[0];
@@ -456,13 +456,15 @@ int main(int argc, char **argv)
     const std::string dir = directory_of(exe);
     const std::string stem = dir + "/config-bench-" + std::to_string(getpid());
     const std::string ours = stem + ".CFG", backup = stem + ".BAK", plain = stem + ".PLN";
-    const std::string lean = stem + ".LEN", safe = stem + "-SAFE.CFG", safe_backup = stem + "-SAFE.BAK";
+    const std::string lean = stem + ".LEN", safe = stem + "-SAFE.CFG",
+                      safe_backup = stem + "-SAFE.BAK";
     LeanLoads lean_loads, safe_loads;
     const int sizes[] = {1000, 10000, 30000};
     const int rounds = 41; // the machine may be shared: medians of many
     std::printf("load + save against a plain read + write of the same bytes and two floors, all "
                 "in the same run;\nprocessor time (user + system), median of %d rounds; files in "
-                "%s\n", rounds, dir.c_str());
+                "%s\n",
+                rounds, dir.c_str());
     std::printf("%-5s %8s %9s %5s | %7s %7s %7s %6s | %6s %6s | %6s %6s %6s | %7s %7s %6s\n",
                 "fsync", "bindings", "bytes", "calls", "ours ms", "(load)", "plain", "ratio",
                 "lean", "ratio", "safe", "ratio", "ours/s", "wall ms", "plain", "ratio");
@@ -502,7 +504,9 @@ int main(int argc, char **argv)
                     }
                     case 1: p = measure([&] { plain_round(ours, plain, bytes, sync); }); break;
                     case 2: n = measure([&] { lean_round(ours, lean, lean_loads, sync); }); break;
-                    case 3: s = measure([&] { safe_round(safe, safe_backup, safe_loads, sync); }); break;
+                    case 3:
+                        s = measure([&] { safe_round(safe, safe_backup, safe_loads, sync); });
+                        break;
                     }
                 }
                 if (round < 0)
@@ -543,7 +547,8 @@ int main(int argc, char **argv)
                 goal_ratio <= 3 ? "met" : "MISSED", goal_ratio, lean_ratio, safe_ratio);
     std::printf(
         "ours: one load_config then one save_config, (load) its load part; calls: their read and\n"
-        "  write system calls (the plain round makes 2); ratios are against the plain round of the\n"
+        "  write system calls (the plain round makes 2); ratios are against "
+        "the plain round of the\n"
         "  same rows, ours/s against the safe-save floor; wall: ours and the plain round\n"
         "lean: one read; nodes of one load in one block, texts left where they lie in the read\n"
         "  buffer; label and matchlist measured, LineLists sized from their length words; written\n"

@@ -201,8 +201,8 @@ int main(int argc, char **argv)
     double anchor_ms = median_of(anchor_times);
     std::sort(anchor_times.begin(), anchor_times.end());
     std::printf("%-26s median %6.2f ms, worst %6.2f ms (reads the %zu bytes from a file, opens "
-                "/dev/tty,\n%-26s raw mode, writes them in one write)\n", "anchor:", anchor_ms,
-                anchor_times.back(), frame.size(), "");
+                "/dev/tty,\n%-26s raw mode, writes them in one write)\n",
+                "anchor:", anchor_ms, anchor_times.back(), frame.size(), "");
     report("terminal never answers:", times[0], anchor_ms, 0, 0);
     report("terminal answers at once:", times[1], anchor_ms, sync_runs, 1);
     std::printf("left out: the shell that would start the program (fork and exec are in every "

@@ -200,9 +200,8 @@ static void upper_case(char *text)
 
 // Label and matchlist: a one-line field; the new text replaces the old
 // only when it could be copied.
-static void edit_string(const KeyBinding &work, char *&field, Window *&box, int16_t row,
-                        int size, int view_width, const char *title, int upper,
-                        uint16_t &changed)
+static void edit_string(const KeyBinding &work, char *&field, Window *&box, int16_t row, int size,
+                        int view_width, const char *title, int upper, uint16_t &changed)
 {
     char buffer[MATCHLIST_SIZE];
     const char *old = field ? field : "";

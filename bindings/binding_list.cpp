@@ -154,11 +154,11 @@ static int run_pass(ListEditor &e)
         labels[i] = b ? b->label : "";
     Window *list = nullptr, *operations = nullptr;
     int16_t list_row = 0, operation = OP_EDIT, operation_row = 0;
-    int go_on = select_entry(LIST_OPTIONS, e.row, e.col, count, labels, list, e.cursor,
-                             list_row, BINDING_HELP);
-    if (go_on && select_entry(OPERATION_OPTIONS, (int16_t)(list_row + 2), (int16_t)(e.col + 5),
-                              OP_PASTE + 1, operation_menu, operations, operation,
-                              operation_row, BINDING_HELP))
+    int go_on = select_entry(LIST_OPTIONS, e.row, e.col, count, labels, list, e.cursor, list_row,
+                             BINDING_HELP);
+    if (go_on &&
+        select_entry(OPERATION_OPTIONS, (int16_t)(list_row + 2), (int16_t)(e.col + 5), OP_PASTE + 1,
+                     operation_menu, operations, operation, operation_row, BINDING_HELP))
         go_on = act_on_operation(e, operation, (int16_t)(operation_row + 2));
     close_window(operations);
     near_free(labels);

@@ -15,7 +15,7 @@
 #include "toolkit/selector.h"
 #include "toolkit/window.h"
 
-int16_t current_table = 1;    // the table "Change colors" and "Restore default" act on
+int16_t current_table = 1;       // the table "Change colors" and "Restore default" act on
 Window *sample_window = nullptr; // opened on the first drawing, closed when the editor ends
 
 namespace {
@@ -33,11 +33,16 @@ constexpr uint16_t TABLE_MENU_OPTIONS =
 enum MenuChoice { CHOICE_CHANGE, CHOICE_RESTORE, CHOICE_PICK, CHOICE_CANCEL };
 
 const char *const menu_entries[] = {
-    "Change colors", "Restore default", "Pick color table   ", "caNcel changes",
+    "Change colors",
+    "Restore default",
+    "Pick color table   ",
+    "caNcel changes",
 };
 
 const char *const table_entries[] = {
-    "B&W color-table", "Color color-table", "Gray color-table",
+    "B&W color-table",
+    "Color color-table",
+    "Gray color-table",
 };
 
 // ---- the change screen ------------------------------------------------------
@@ -67,9 +72,9 @@ const char *list_line(int line)
 // (the cursor moves only among the lines shown), so they are drawn once;
 // a move only repaints colours.
 struct ChangeScreen {
-    uint8_t *table;   // the working copy being changed
+    uint8_t *table; // the working copy being changed
     Window *w = nullptr;
-    int16_t shown = 0; // list lines that fit on the screen
+    int16_t shown = 0;            // list lines that fit on the screen
     int16_t line = HEADING_LINES; // the cursor's line
     int done = 0;
 };
@@ -142,7 +147,9 @@ void act_on_change_key(ChangeScreen &c, KeyCode key)
     uint8_t &a = c.table[c.line - HEADING_LINES];
     switch (key) {
     case KEY_UP: c.line = c.line == HEADING_LINES ? last : static_cast<int16_t>(c.line - 1); break;
-    case KEY_DOWN: c.line = c.line >= last ? HEADING_LINES : static_cast<int16_t>(c.line + 1); break;
+    case KEY_DOWN:
+        c.line = c.line >= last ? HEADING_LINES : static_cast<int16_t>(c.line + 1);
+        break;
     case KEY_HOME: c.line = HEADING_LINES; break;
     case KEY_END: c.line = last; break;
     case KEY_LEFT: a = step_foreground(a, -1); break;

@@ -51,6 +51,7 @@ void paint_hot_capitals(const ColorRegion &r, uint8_t attr)
 } // namespace
 
 // Drawn in this order, later regions on top of earlier ones.
+// clang-format off
 const ColorRegion color_regions[COLOR_REGION_COUNT] = {
     // list line                      sample label              shape     rows    cols  label hot
     {"[A] Dir Normal Box",           "[A] Directory Box",      SAMPLE_BOX, 2, 10, 2, 29, 4, 0},
@@ -68,6 +69,7 @@ const ColorRegion color_regions[COLOR_REGION_COUNT] = {
     {"[M] Help Box",                 "[M] Help Box",           SAMPLE_BOX, 18, 20, 2, 29, 4, 0},
     {"[N] Help: text",               "[N] Help text",          SAMPLE_LINE, 19, 19, 3, 28, 3, 0},
 };
+// clang-format on
 
 namespace {
 

@@ -23,8 +23,8 @@ struct ColorRegion {
     const char *label;
     SampleShape shape;
     int8_t top, bottom, left, right;
-    int8_t label_col;     // the label goes on the top row from this column
-    int8_t hot_capitals;  // capitals after "[X]" painted in the select-char colour
+    int8_t label_col;    // the label goes on the top row from this column
+    int8_t hot_capitals; // capitals after "[X]" painted in the select-char colour
 };
 
 extern const ColorRegion color_regions[COLOR_REGION_COUNT];

@@ -59,7 +59,8 @@ const FlagId default_command_flags[] = {FLAG_SWITCH_SCREEN, FLAG_TELL_DOS_LINES,
 
 constexpr uint16_t VALUE_MENU = SEL_DIGITS | SEL_HOT_LETTER | SEL_POP_ABOVE;
 
-template <typename T, int N> constexpr uint16_t count_of(const T (&)[N])
+template <typename T, int N>
+constexpr uint16_t count_of(const T (&)[N])
 {
     return N;
 }

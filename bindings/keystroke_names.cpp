@@ -4,6 +4,7 @@
 // have no row: the shell keeps those keys for itself.
 #include "bindings/keystroke_names.h"
 
+// clang-format off
 const KeyedEntry keystroke_names[KEYSTROKE_ROWS] = {
     // rows 0..49: Alt and Ctrl letters
     {"Alt A", 0x11E}, {"Ctrl A", 0x01}, {"Alt B", 0x130}, {"Ctrl B", 0x02},
@@ -52,6 +53,7 @@ const KeyedEntry keystroke_names[KEYSTROKE_ROWS] = {
     // rows 157..159: ranges, reached only by moving the highlight
     {"ASCII", KEYS_ASCII}, {"Ctrl LETTERS", KEYS_CTRL_LETTERS}, {"Alt LETTERS", KEYS_ALT_LETTERS},
 };
+// clang-format on
 
 // The selector's own key search already returns the first matching row.
 int16_t find_keystroke_row(KeyCode key)

@@ -20,8 +20,8 @@ KeyCode pick_keystroke(Window *&window, int16_t row, int16_t col, KeyCode curren
         selected = 0;
     }
     int16_t row_out = 0;
-    if (!select_entry(PICKER_OPTIONS, row, col, KEYSTROKE_ROWS, keystroke_names, window,
-                      selected, row_out, BINDING_HELP))
+    if (!select_entry(PICKER_OPTIONS, row, col, KEYSTROKE_ROWS, keystroke_names, window, selected,
+                      row_out, BINDING_HELP))
         return current;
     changed = 1;
     return keystroke_names[selected].key;

@@ -16,12 +16,12 @@ struct CommandOverride {
 };
 
 struct KeyBinding {
-    char *label;        // near block, string
-    char *help_text;    // far block, LineList (null = absent)
+    char *label;     // near block, string
+    char *help_text; // far block, LineList (null = absent)
     FlagWord flags;
     KeyCode keystroke;
-    char *matchlist;    // near block, string
-    char *command_set;  // far block, LineList (null = absent)
+    char *matchlist;   // near block, string
+    char *command_set; // far block, LineList (null = absent)
     KeyBinding *next;
 };
 
@@ -46,7 +46,7 @@ enum TextShape { SHAPE_STRING = 1, SHAPE_LINE_LIST = 2 };
 constexpr int QUICK_LINES_SIZE = 500;
 constexpr int FILE_NAME_SIZE = 77;
 
-extern Configuration config;                 // the configuration being edited
-extern uint8_t quick_lines[QUICK_LINES_SIZE]; // QuickLine entries back to back
-extern uint16_t changes_made;                // set by editors, cleared by a save
+extern Configuration config;                   // the configuration being edited
+extern uint8_t quick_lines[QUICK_LINES_SIZE];  // QuickLine entries back to back
+extern uint16_t changes_made;                  // set by editors, cleared by a save
 extern char current_file_name[FILE_NAME_SIZE]; // file last loaded or saved

@@ -22,9 +22,9 @@ namespace {
 // The checker's state for one run.
 struct Check {
     FILE *out;
-    const char *name;   // as given, escaped, for the lines written
+    const char *name; // as given, escaped, for the lines written
     long problems;
-    char *bytes;        // the file's bytes (far block), for placing reports
+    char *bytes; // the file's bytes (far block), for placing reports
     long size;
 };
 
@@ -55,10 +55,12 @@ void place_report(const char *text)
         long left = check.size - at;
         if (left < RECORD_HEADER_SIZE) {
             if (left == 0)
-                fprintf(check.out, "%s: record %d at offset %ld: the file ends without an end record\n",
+                fprintf(check.out,
+                        "%s: record %d at offset %ld: the file ends without an end record\n",
                         check.name, record, at);
             else
-                fprintf(check.out, "%s: record %d at offset %ld: header cut short (%ld of 3 bytes)\n",
+                fprintf(check.out,
+                        "%s: record %d at offset %ld: header cut short (%ld of 3 bytes)\n",
                         check.name, record, at, left);
             return;
         }
@@ -70,7 +72,8 @@ void place_report(const char *text)
             return;
         }
         if (left - RECORD_HEADER_SIZE < length) {
-            fprintf(check.out, "%s: record %d at offset %ld: payload cut short (%ld of %ld bytes)\n",
+            fprintf(check.out,
+                    "%s: record %d at offset %ld: payload cut short (%ld of %ld bytes)\n",
                     check.name, record, at, left - RECORD_HEADER_SIZE, length);
             return;
         }
@@ -183,8 +186,10 @@ void compare_with_writer(void)
         dos_close(handle);
     if (!written) {
         // A check that could not be made is not a clean file.
-        fprintf(check.out, "%s: not compared with what the editor would save: no scratch file "
-                           "could be written in %s\n", check.name, shown(directory));
+        fprintf(check.out,
+                "%s: not compared with what the editor would save: no scratch file "
+                "could be written in %s\n",
+                check.name, shown(directory));
         check.problems++;
         if (handle >= 0)
             dos_delete(scratch);

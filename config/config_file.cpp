@@ -33,7 +33,8 @@
 #include "shell/status.h"
 #include "toolkit/error_report.h"
 
-char record_buffer[RECORD_BUFFER_SIZE]; // the one record in transit, also scratch for the binding editors
+// The one record in transit, also scratch for the binding editors.
+char record_buffer[RECORD_BUFFER_SIZE];
 
 static int config_handle = -1; // the file open inside load_config or save_config
 
@@ -51,7 +52,6 @@ constexpr size_t MESSAGE_NAME_CHARS = 25;
 // A Linux path that a save writes to (a symbolic link's target may be
 // longer than any name the user types).
 constexpr size_t SAVE_PATH_SIZE = 512;
-
 
 const char *file_name_part(const char *name)
 {
@@ -134,8 +134,7 @@ static int took(uint16_t count, int got)
         read_offset += count;
         return 1;
     }
-    note_at(read_offset + (got > 0 ? got : 0),
-            got < 0 ? NOTE_READ_ERROR : NOTE_FILE_ENDS_EARLY);
+    note_at(read_offset + (got > 0 ? got : 0), got < 0 ? NOTE_READ_ERROR : NOTE_FILE_ENDS_EARLY);
     report_error(ERROR_NOTED, "Cfg read error");
     return 0;
 }
@@ -410,8 +409,10 @@ static void fit_binding(KeyBinding *node, const char *end)
     struct Text {
         char *text;
         int shape;
-    } texts[] = {{node->help_text, SHAPE_LINE_LIST}, {node->command_set, SHAPE_LINE_LIST},
-                 {node->matchlist, SHAPE_STRING}, {node->label, SHAPE_STRING}};
+    } texts[] = {{node->help_text, SHAPE_LINE_LIST},
+                 {node->command_set, SHAPE_LINE_LIST},
+                 {node->matchlist, SHAPE_STRING},
+                 {node->label, SHAPE_STRING}};
     for (const Text &t : texts) {
         size_t measure = text_measure(t.text, t.shape);
         if (excess == 0 || measure <= 1)
@@ -449,7 +450,8 @@ static int ends_within(const char *text, size_t length)
 
 // A length-prefixed LineList at *at that ends within its length, which
 // lies within the payload; *at moves past it.
-static inline int closed_line_list(const char **at, const char *end, const char **text, size_t *size)
+static inline int closed_line_list(const char **at, const char *end, const char **text,
+                                   size_t *size)
 {
     if (end - *at < 2)
         return 0;
@@ -556,9 +558,9 @@ static void read_binding(char *end, LoadState *state)
     if (!node)
         node = new_binding();
     RecordTexts texts;
-    int filled = node && (!reader_note && laid_out_as_written(end, &texts)
-                              ? fill_binding(node, &texts)
-                              : mend_binding(node, end));
+    int filled =
+        node && (!reader_note && laid_out_as_written(end, &texts) ? fill_binding(node, &texts)
+                                                                  : mend_binding(node, end));
     if (!filled) {
         if (node)
             free_binding(node); // with the old texts of a reused node not filled yet
@@ -575,22 +577,14 @@ static int apply_record(uint8_t type, unsigned length, LoadState *state)
 {
     char *end = payload + length;
     switch (type) {
-    case REC_HEADER:
-        return 1; // its content is not checked
+    case REC_HEADER: return 1; // its content is not checked
     case REC_STARTUP_ARGS:
         read_string_record(config.startup_args, sizeof config.startup_args, end);
         return 1;
-    case REC_DEFAULT_COMMAND:
-        read_default_command(end);
-        return 1;
-    case REC_OVERRIDES:
-        read_overrides(end);
-        return 1;
-    case REC_BINDING:
-        read_binding(end, state);
-        return 1;
-    default:
-        return read_fixed(type, length);
+    case REC_DEFAULT_COMMAND: read_default_command(end); return 1;
+    case REC_OVERRIDES: read_overrides(end); return 1;
+    case REC_BINDING: read_binding(end, state); return 1;
+    default: return read_fixed(type, length);
     }
 }
 
@@ -839,7 +833,7 @@ static void put_measured(char **at, const char *text, size_t measure)
 // is written: the measures would otherwise wait for memory at every text of
 // a long list.
 [[gnu::always_inline]] static inline void fetch_ahead(const KeyBinding *binding,
-                                                     const KeyBinding *next)
+                                                      const KeyBinding *next)
 {
     if (!next)
         return;

@@ -12,10 +12,7 @@ constexpr int RECORD_PAYLOAD_MAX = RECORD_BUFFER_SIZE - RECORD_HEADER_SIZE;
 // The override record: a 16-bit entry count, then each entry as its 32-bit
 // flags and its program name with the NUL.
 constexpr size_t OVERRIDE_COUNT_SIZE = 2;
-inline size_t override_entry_size(size_t name_chars)
-{
-    return 4 + name_chars + 1;
-}
+inline size_t override_entry_size(size_t name_chars) { return 4 + name_chars + 1; }
 struct CommandOverride;
 // Bytes an override takes in the record, and the bytes of the whole record
 // for the list as it stands (more than RECORD_PAYLOAD_MAX: no save can

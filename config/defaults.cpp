@@ -34,13 +34,16 @@ const FlagWord default_command_flags_value = 0x900;
 const char default_command_text[] = "view.exe \004f -xI";
 const char default_banner[] = "The Quarvel Hennick ";
 
+// clang-format off
 const DefaultOverride default_overrides[DEFAULT_OVERRIDE_COUNT] = {
     {"cls", 0x4},           {"type", 0x404},        {"chkdsk", 0x404},
     {"kqwpatch.exe", 0x404}, {"lomb.exe", 0x30404},  {"quarns.exe", 0x10404},
     {"plenwix.exe", 0x10400}, {"sulvey.exe", 0x404}, {"tree.exe", 0x10900},
     {"view.exe", 0x900},    {"zu.exe", 0x30404},
 };
+// clang-format on
 
+// clang-format off
 static const char first_help[] =
     " \0"
     "                   -------------------------------\0"
@@ -50,6 +53,7 @@ static const char first_help[] =
     "Match   Keystroke   Description\0"
     "------  ----------  -----------------------------------------\0"
     " ---\tCTRL-SPACE\tSelect/deselect all files\0";
+// clang-format on
 
 // label, keystroke, flags, matchlist, command set, help text
 const DefaultBinding default_bindings[DEFAULT_BINDING_COUNT] = {
@@ -84,7 +88,8 @@ const DefaultBinding default_bindings[DEFAULT_BINDING_COUNT] = {
      " ---\tkeypad -\tRotate back through most recent directories\0"},
     {"Fwd through dir stack", 0x0102, 0x1, "", "mVn N\0",
      " ---\tkeypad +\tRotate fwd  through most recent directories\0"},
-    {"Next lower drive", 0x0184, 0x1, "", "\004-d:\0", " ---\tCTRL PGUP\tMove to next lower drive\0"},
+    {"Next lower drive", 0x0184, 0x1, "", "\004-d:\0",
+     " ---\tCTRL PGUP\tMove to next lower drive\0"},
     {"Next higher drive", 0x0176, 0x1, "", "\004+d:\0",
      " ---\tCTRL PGDN\tMove to next higher drive\0"},
     {"Change directory", 0x000D, 0x11, "*.*", "cd \004d:\004p\\\004n.\004x\0",
@@ -108,9 +113,12 @@ const DefaultBinding default_bindings[DEFAULT_BINDING_COUNT] = {
      " ---\tALT-F10\tToggle between SELECT/DIR modes\0"},
     {"DOS screen settings", 0x0181, 0x884, "", "mVn r0\0",
      " ---\tALT-0\tSet screen lines to current DOS setting\0"},
-    {"25 line mode", 0x0179, 0x884, "", "mVn r25\0", " ---\tALT-2\tSwitch screen to 25 line mode\0"},
-    {"43 line mode", 0x017B, 0x884, "", "mVn r43\0", " ---\tALT-4\tSwitch screen to 43 line mode\0"},
-    {"50 line mode", 0x017C, 0x884, "", "mVn r50\0", " ---\tALT-5\tSwitch screen to 50 line mode\0"},
+    {"25 line mode", 0x0179, 0x884, "", "mVn r25\0",
+     " ---\tALT-2\tSwitch screen to 25 line mode\0"},
+    {"43 line mode", 0x017B, 0x884, "", "mVn r43\0",
+     " ---\tALT-4\tSwitch screen to 43 line mode\0"},
+    {"50 line mode", 0x017C, 0x884, "", "mVn r50\0",
+     " ---\tALT-5\tSwitch screen to 50 line mode\0"},
     {"Help Level 1", 0x013B, 0x80, "", "mVn h 1\0",
      " ---\tF1\tLevel 1 help - single line descriptions\0"},
     {"Help Level 2", 0x0168, 0x80, "", "mVn h 2\0",
@@ -122,7 +130,8 @@ const DefaultBinding default_bindings[DEFAULT_BINDING_COUNT] = {
     {"Cur dir to quick", 0x016E, 0, "", "m*n C\0",
      " ---\tALT-F7\tAssign current directory to quick x\0"},
     {"Delete quick", 0x0164, 0x80, "", "m*n D\0", " ---\tCTRL-F7\tDelete quick x\0"},
-    {"Kbd to quick", 0x015A, 0x80, "", "m*n K\0", " ---\tSHIFT-F7\tMake keyboard command quick x\0"},
+    {"Kbd to quick", 0x015A, 0x80, "", "m*n K\0",
+     " ---\tSHIFT-F7\tMake keyboard command quick x\0"},
     {"Batch ref - RETURN", 0x000D, 0x8, "*.*",
      "m*n f MVN--\004x.BAT \004f \004d:\004p\\\004n.\004x \004d \004p \004n \004x\0",
      "*.xxx\tRETURN\tInitiate MVN--xxx.BAT, or VIEW if not found\0"},

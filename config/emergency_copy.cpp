@@ -59,8 +59,10 @@ const char *reason_for(uint16_t error)
     case DOS_FILE_EXISTS: return "every name up to .SV99 is taken";
     case DOS_DISK_FULL: return "the disk is full";
     case DOS_WRITE_PROTECTED: return "the disk is read-only";
-    case DOS_PATH_NOT_FOUND: case DOS_FILE_NOT_FOUND: return "no such directory";
-    case DOS_GENERAL_FAILURE: case DOS_DRIVE_NOT_READY: return "a disk error";
+    case DOS_PATH_NOT_FOUND:
+    case DOS_FILE_NOT_FOUND: return "no such directory";
+    case DOS_GENERAL_FAILURE:
+    case DOS_DRIVE_NOT_READY: return "a disk error";
     default: return "the directory takes no new file";
     }
 }

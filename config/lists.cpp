@@ -25,10 +25,7 @@ void free_binding(KeyBinding *binding)
     near_free(binding);
 }
 
-void free_override(CommandOverride *entry)
-{
-    near_free(entry);
-}
+void free_override(CommandOverride *entry) { near_free(entry); }
 
 static KeyBinding *kept; // bindings kept for reuse, in their old list order
 
@@ -94,10 +91,7 @@ KeyBinding *reuse_binding(void)
     return node;
 }
 
-void free_kept_bindings(void)
-{
-    free_bindings(&kept);
-}
+void free_kept_bindings(void) { free_bindings(&kept); }
 
 CommandOverride *new_override(void)
 {

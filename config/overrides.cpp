@@ -230,18 +230,10 @@ int run_list_pass(int16_t &p, int16_t row, int16_t col)
     int16_t entry_row = (int16_t)(ops_row + 2), entry_col = (int16_t)(col + 10);
     if (chosen) {
         switch (op) {
-        case OP_EDIT:
-            edit_entry(p, entry_row, entry_col);
-            break;
-        case OP_INSERT:
-            insert_entry(p, entry_row, entry_col);
-            break;
-        case OP_PASTE:
-            paste_entry(p);
-            break;
-        case OP_CUT:
-            cut_entry(p);
-            break;
+        case OP_EDIT: edit_entry(p, entry_row, entry_col); break;
+        case OP_INSERT: insert_entry(p, entry_row, entry_col); break;
+        case OP_PASTE: paste_entry(p); break;
+        case OP_CUT: cut_entry(p); break;
         }
     }
     close_window(ops);

@@ -208,12 +208,8 @@ int run_list_pass(int16_t &position, int16_t row, int16_t col)
                               operation_entries, ops, op, ops_row, HELP_OPERATIONS)) {
         int16_t below = (int16_t)(ops_row + 2), right = (int16_t)(col + 10);
         switch (op) {
-        case OP_EDIT:
-            edit_entry(scan, position, below, right);
-            break;
-        case OP_INSERT:
-            insert_entry(scan, scan.start[position], below, right);
-            break;
+        case OP_EDIT: edit_entry(scan, position, below, right); break;
+        case OP_INSERT: insert_entry(scan, scan.start[position], below, right); break;
         case OP_DELETE:
             delete_entry(scan, position);
             go_on = scan.total > 1;

@@ -23,7 +23,6 @@ inline size_t text_measure(const char *text, int shape)
     return (size_t)(at - text) + 1;
 }
 
-
 // Bytes a text at `text` occupies when it must end before `end`, or -1 when
 // it does not (a string without its NUL, a LineList without its empty line).
 // Inline: a load measures every text of every binding with it.
@@ -49,7 +48,6 @@ inline long text_measure_within(const char *text, const char *end, int shape)
             return -1;
     }
 }
-
 
 // A new near or far block holding the `count` bytes at `from`. When those
 // bytes do not end a text of `shape` themselves (`whole` 0, as the caller's
@@ -81,8 +79,7 @@ char *take_text(int advance, char **cursor, int shape, const char *end = nullptr
 // given the terminators its LineList needs, should the bytes lack them).
 // When the heap has no room it reports "Memory shortage, update ignored",
 // returns null and leaves the cursor where it was.
-char *take_text_far(int prefixed, int advance, char **cursor, int shape,
-                    const char *end = nullptr);
+char *take_text_far(int prefixed, int advance, char **cursor, int shape, const char *end = nullptr);
 
 // Bytes a length-prefixed text at `at` occupies, word included, cut at
 // `end`: where the next field starts even when the text could not be taken.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr long LIST_MAX = 32767; // the counts are 16-bit signed
+constexpr long LIST_MAX = 32767;                // the counts are 16-bit signed
 constexpr size_t WORD_MAX = RECORD_PAYLOAD_MAX; // no longer text fits any record
 
 // The settings that must be given exactly once, in record order.
@@ -33,16 +33,16 @@ enum Setting {
 
 // The binding being read, from its "binding" line to its "end".
 struct BindingDraft {
-    long line;              // line of "binding"; 0 when none is open
-    long key_line;          // where "key" was given, 0 = not yet
-    long flags_line;        // likewise "flags"
-    long match_line;        // likewise "match"
+    long line;       // line of "binding"; 0 when none is open
+    long key_line;   // where "key" was given, 0 = not yet
+    long flags_line; // likewise "flags"
+    long match_line; // likewise "match"
     KeyCode keystroke;
     FlagWord flags;
-    size_t label_size;      // characters of label
-    size_t match_size;      // characters of matchlist
-    size_t command_used;    // bytes of command lines, each with its NUL
-    size_t help_used;       // bytes of help lines, each with its NUL
+    size_t label_size;   // characters of label
+    size_t match_size;   // characters of matchlist
+    size_t command_used; // bytes of command lines, each with its NUL
+    size_t help_used;    // bytes of help lines, each with its NUL
     char label[WORD_MAX + 1];
     char match[WORD_MAX + 1];
     char commands[WORD_MAX + 1];
@@ -51,16 +51,16 @@ struct BindingDraft {
 
 // One reading of a text.
 struct Reader {
-    const char *at;         // next byte of the current line
-    const char *line_end;   // end of the current line (its newline or CR)
-    long line;              // current line, from 1
+    const char *at;       // next byte of the current line
+    const char *line_end; // end of the current line (its newline or CR)
+    long line;            // current line, from 1
     TextFormError *error;
-    long given[SET_COUNT];  // line that gave each setting, 0 = not yet
+    long given[SET_COUNT]; // line that gave each setting, 0 = not yet
     CommandOverride **override_tail;
     KeyBinding **binding_tail;
-    size_t override_bytes;  // payload of the override record so far
-    size_t quick_used;      // bytes of the quick-line block given so far
-    long quick_rest_line;   // line of "quick-rest", 0 = none
+    size_t override_bytes;   // payload of the override record so far
+    size_t quick_used;       // bytes of the quick-line block given so far
+    long quick_rest_line;    // line of "quick-rest", 0 = none
     char word[WORD_MAX + 1]; // the word last read, decoded
     size_t word_size;
     int word_quoted;
@@ -80,10 +80,7 @@ int fail(const char *format, ...)
     return 0;
 }
 
-int is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+int is_blank(char c) { return c == ' ' || c == '\t'; }
 
 int hex_digit(char c)
 {
@@ -101,7 +98,8 @@ int take_escape(char *out)
 {
     char c = reader.at < reader.line_end ? *reader.at++ : 0;
     switch (c) {
-    case '\\': case '"': *out = c; return 1;
+    case '\\':
+    case '"': *out = c; return 1;
     case 't': *out = '\t'; return 1;
     case '0': *out = 0; return 1;
     case '4': *out = 4; return 1;
@@ -113,10 +111,8 @@ int take_escape(char *out)
             return 1;
         }
         return fail("bad escape: \\x needs two hexadecimal digits");
-    case 0:
-        return fail("a quoted text ends with a lone backslash");
-    default:
-        return fail("bad escape \\%c (known: \\\\ \\\" \\t \\0 \\4 \\xNN)", c);
+    case 0: return fail("a quoted text ends with a lone backslash");
+    default: return fail("bad escape \\%c (known: \\\\ \\\" \\t \\0 \\4 \\xNN)", c);
     }
 }
 
@@ -174,7 +170,7 @@ int next_word(void)
 // already (read_line saw to that).
 const char *word_as_written(void)
 {
-    static char shown[sizeof ((TextFormError *)nullptr)->text];
+    static char shown[sizeof((TextFormError *)nullptr)->text];
     if (!reader.word_quoted)
         return reader.word;
     size_t at = 0;
@@ -196,10 +192,7 @@ const char *word_as_written(void)
     return shown;
 }
 
-int faulted(void)
-{
-    return reader.error->text[0] != 0;
-}
+int faulted(void) { return reader.error->text[0] != 0; }
 
 // The next word, which must be there and quoted.
 int need_quoted(const char *what)
@@ -236,8 +229,8 @@ int need_string(const char *what, size_t limit)
     if (memchr(reader.word, 0, reader.word_size))
         return fail("%s cannot hold \\0", what);
     if (limit && reader.word_size > limit)
-        return fail("%s over its size: %d characters, at most %d", what,
-                    (int)reader.word_size, (int)limit);
+        return fail("%s over its size: %d characters, at most %d", what, (int)reader.word_size,
+                    (int)limit);
     return 1;
 }
 
@@ -385,9 +378,9 @@ int read_colors(void)
 
 int read_override(void)
 {
-    if (!need_string("the program name", sizeof ((CommandOverride *)nullptr)->program_name - 1))
+    if (!need_string("the program name", sizeof((CommandOverride *)nullptr)->program_name - 1))
         return 0;
-    char name[sizeof ((CommandOverride *)nullptr)->program_name] = {};
+    char name[sizeof((CommandOverride *)nullptr)->program_name] = {};
     memcpy(name, reader.word, reader.word_size);
     size_t bytes = override_entry_size(reader.word_size);
     FlagWord flags;
@@ -456,8 +449,8 @@ size_t draft_record_size(void)
 {
     // Each text with its NULs: the strings' own, and the empty line that
     // ends each LineList.
-    return binding_payload_size(draft.label_size + 1, draft.match_size + 1,
-                                draft.command_used + 1, draft.help_used + 1);
+    return binding_payload_size(draft.label_size + 1, draft.match_size + 1, draft.command_used + 1,
+                                draft.help_used + 1);
 }
 
 int check_draft_size(void)
@@ -513,8 +506,7 @@ int read_binding_flags(void)
 
 int read_match(void)
 {
-    if (!draft_once(&draft.match_line, "match") || !need_string("the matchlist", 0) ||
-        !line_ends())
+    if (!draft_once(&draft.match_line, "match") || !need_string("the matchlist", 0) || !line_ends())
         return 0;
     draft.match_size = reader.word_size;
     memcpy(draft.match, reader.word, reader.word_size + 1);
@@ -536,15 +528,9 @@ int add_line(char *list, size_t *used, const char *what)
     return check_draft_size();
 }
 
-int read_command(void)
-{
-    return add_line(draft.commands, &draft.command_used, "a command line");
-}
+int read_command(void) { return add_line(draft.commands, &draft.command_used, "a command line"); }
 
-int read_help(void)
-{
-    return add_line(draft.help, &draft.help_used, "a help line");
-}
+int read_help(void) { return add_line(draft.help, &draft.help_used, "a help line"); }
 
 // "end": the draft becomes a binding at the tail of the list.
 int read_end(void)

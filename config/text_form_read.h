@@ -25,8 +25,8 @@ constexpr unsigned long long BINDING_TEXT_MAX =
 constexpr unsigned long long OVERRIDES_TEXT_MAX =
     (RECORD_PAYLOAD_MAX - OVERRIDE_COUNT_SIZE) / 5 * (13 + FLAG_WORDS_TEXT_MAX) + // 5: flags, NUL
     4ull * RECORD_PAYLOAD_MAX;
-constexpr unsigned long long TEXT_FORM_MAX = BINDING_COUNT_MAX * BINDING_TEXT_MAX +
-                                             OVERRIDES_TEXT_MAX + 16 * QUICK_LINES_SIZE + 65536;
+constexpr unsigned long long TEXT_FORM_MAX =
+    BINDING_COUNT_MAX * BINDING_TEXT_MAX + OVERRIDES_TEXT_MAX + 16 * QUICK_LINES_SIZE + 65536;
 // The longest line: --dump writes none longer than a record's worth of
 // bytes as \xNN (4 * RECORD_PAYLOAD_MAX) and a keyword.
 constexpr size_t TEXT_LINE_MAX = 65536;

@@ -180,8 +180,7 @@ const char *escaped_for_message(const char *text, char *out, size_t size)
 
 int write_text_form(FILE *out)
 {
-    fputs("# MRVNCFG configuration as text; \"mrvncfg --build\" turns it back into a file.\n",
-          out);
+    fputs("# MRVNCFG configuration as text; \"mrvncfg --build\" turns it back into a file.\n", out);
     write_setting(out, "startup-args", config.startup_args, sizeof config.startup_args);
     fputs("default-command-flags ", out);
     write_flag_words(out, config.default_command_flags);

@@ -28,12 +28,19 @@ enum Topic {
 };
 
 static const char *const topic_entries[] = {
-    "command line Parameters", "select Colors",     "Sort order formats",
-    "display Formats",         "Key bindings",      "command Overrides",
-    "Quick lines",             "Default DOS command", "mvn Banner",
+    "command line Parameters",
+    "select Colors",
+    "Sort order formats",
+    "display Formats",
+    "Key bindings",
+    "command Overrides",
+    "Quick lines",
+    "Default DOS command",
+    "mvn Banner",
 };
 
-constexpr uint16_t MENU_OPTIONS = SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
+constexpr uint16_t MENU_OPTIONS =
+    SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES | SEL_LEFT_CANCELS;
 constexpr int SLOT_SIZE = 30;
 
 // A one-line setting: edited in a working copy and stored only on accept.
@@ -97,33 +104,20 @@ static void act_on_topic(int16_t topic, int16_t row)
 {
     switch (topic) {
     case TOPIC_PARAMETERS:
-        edit_setting(config.startup_args, sizeof config.startup_args, 40,
-                     "Command Line Parameters", 6, row);
+        edit_setting(config.startup_args, sizeof config.startup_args, 40, "Command Line Parameters",
+                     6, row);
         break;
-    case TOPIC_COLORS:
-        edit_colors(row, 15);
-        break;
+    case TOPIC_COLORS: edit_colors(row, 15); break;
     case TOPIC_SORT:
-    case TOPIC_DISPLAY:
-        edit_slots(topic == TOPIC_SORT, row);
-        break;
-    case TOPIC_BINDINGS:
-        edit_binding_list(row, 15);
-        break;
-    case TOPIC_OVERRIDES:
-        edit_overrides(row, 15);
-        break;
-    case TOPIC_QUICK_LINES:
-        edit_quick_lines(row, 15);
-        break;
-    case TOPIC_DEFAULT_COMMAND:
-        edit_default_command(row, 15);
-        break;
+    case TOPIC_DISPLAY: edit_slots(topic == TOPIC_SORT, row); break;
+    case TOPIC_BINDINGS: edit_binding_list(row, 15); break;
+    case TOPIC_OVERRIDES: edit_overrides(row, 15); break;
+    case TOPIC_QUICK_LINES: edit_quick_lines(row, 15); break;
+    case TOPIC_DEFAULT_COMMAND: edit_default_command(row, 15); break;
     case TOPIC_BANNER:
         edit_setting(config.banner, sizeof config.banner, 33, "MVN Banner String", 13, row);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

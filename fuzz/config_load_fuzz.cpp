@@ -30,14 +30,9 @@ namespace {
 
 long reports_seen; // the reports are only counted: every one is an expected outcome
 
-void count_report(int, const char *)
-{
-    reports_seen++;
-}
+void count_report(int, const char *) { reports_seen++; }
 
-void ignore_note(int, long, const char *)
-{
-}
+void ignore_note(int, long, const char *) {}
 
 void prepare(void)
 {

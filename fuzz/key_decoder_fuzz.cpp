@@ -37,7 +37,8 @@ static void check_key(const DecodedKey &k)
     if (k.key >= PC_KEY_COUNT)
         abort();
     const PcKeyRow &r = pc_key_rows[k.key];
-    if (k.bios == 0 || (k.bios != r.plain && k.bios != r.shift && k.bios != r.ctrl && k.bios != r.alt))
+    if (k.bios == 0 ||
+        (k.bios != r.plain && k.bios != r.shift && k.bios != r.ctrl && k.bios != r.alt))
         abort();
 }
 

@@ -19,7 +19,11 @@ AnsiScreen term;                   // the model terminal
 RenderCharset latin1;              // a Latin-1 locale with the line-drawing set through SO and SI
 uint16_t latin1_glyphs[256];       // what it shows for each character
 
-void check(bool ok) { if (!ok) std::abort(); }
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
 
 void make_latin1(void)
 {
@@ -39,7 +43,8 @@ void render_and_check(const RenderCaps &caps, const RenderFrame &frame)
     check(render_guard(&guarded, caps.charset, render_lines_in_utf8(&caps)) == 0);
     check(ansi_feed(&term, out));
     const uint16_t *glyphs = caps.charset ? latin1_glyphs : cp437_to_unicode;
-    check(ansi_first_difference(term, memory, frame.rows, frame.mono, glyphs, caps.no_colour).empty());
+    check(ansi_first_difference(term, memory, frame.rows, frame.mono, glyphs, caps.no_colour)
+              .empty());
     check(term.sync_depth == 0);
     check(term.top == 0 && term.bottom == term.rows - 1); // scroll region whole again
     check(!term.shifted && !term.g0_lines);               // the line-drawing set switched out
@@ -61,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     static int made = (make_latin1(), 1);
     (void)made;
-    RenderCaps caps = {data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100, 0,
-                       (data[0] >> 5) & 1, (data[0] >> 6) & 1, data[0] & 0x80 ? &latin1 : nullptr};
+    RenderCaps caps = {
+        data[0] & 1, (data[0] >> 1) & 1, (data[0] >> 2) & 1, data[0] & 8 ? 80 : 100,
+        0,           (data[0] >> 5) & 1, (data[0] >> 6) & 1, data[0] & 0x80 ? &latin1 : nullptr};
     int more = data[1] / RENDER_ROWS;
     caps.auto_margins = more & 1;
     caps.line_set = more & 2 ? LINE_SET_SHIFT : more & 4 ? LINE_SET_G0 : LINE_SET_NONE;

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <dirent.h>
+#include <string>
 #include <unistd.h>
 
 #include "config/config_file.h"
@@ -40,10 +40,7 @@ inline void make_scratch_directory(const char *tag)
     abort();
 }
 
-inline std::string scratch_path(const char *name)
-{
-    return scratch_directory + "/" + name;
-}
+inline std::string scratch_path(const char *name) { return scratch_directory + "/" + name; }
 
 inline std::string read_all(const std::string &path)
 {

@@ -19,9 +19,7 @@
 
 namespace {
 
-void ignore_report(int, const char *)
-{
-}
+void ignore_report(int, const char *) {}
 
 void prepare(void)
 {

@@ -40,6 +40,7 @@ const uint16_t cp437_to_unicode[256] = {
 // nor the terminal's line-drawing set has it: plain ASCII of the same
 // meaning or shape (letters without their accents, '+' for every corner and
 // crossing), one cell each. The ASCII characters stand for themselves.
+// clang-format off
 const char cp437_standin[257] =
   // 0123456789ABCDEF
     " oo****.#o#oodd*"   // 00
@@ -58,6 +59,7 @@ const char cp437_standin[257] =
     "+++++++++++#_||-"   // D0
     "aBGpSsutFTOd8fen"   // E0
     "=+><()/~o..vn2# ";  // F0
+// clang-format on
 
 // The VT100 line-drawing set's character nearest to each glyph, 0 for
 // none: the single-line pieces for every frame piece (double and mixed

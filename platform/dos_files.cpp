@@ -16,17 +16,15 @@
 
 #include "platform/faults.h"
 
-uint16_t dos_error = DOS_OK;                          // DOS's "last error", read after a failure
-long dos_transfer_calls;                              // read and write system calls made
-int dos_sync_enabled = 1;                             // benchmarks turn syncing off to weigh it
-int (*critical_error_hook)(int dos_error_number) = nullptr; // the critical-error box, once installed
+uint16_t dos_error = DOS_OK; // DOS's "last error", read after a failure
+long dos_transfer_calls;     // read and write system calls made
+int dos_sync_enabled = 1;    // benchmarks turn syncing off to weigh it
+// The critical-error box, once installed.
+int (*critical_error_hook)(int dos_error_number) = nullptr;
 
 namespace {
 
-char fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
+char fold(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // Letter case is folded for ASCII letters only, as DOS does for names.
 int same_but_case(const char *a, const char *b)
@@ -116,8 +114,7 @@ std::string resolve_path(const char *name)
     std::string path = given[0] == '/' ? "/" : "";
     size_t start = path.size();
     size_t last_slash = given.rfind('/');
-    if (last_slash != std::string::npos && last_slash > 0 &&
-        exists(given.substr(0, last_slash))) {
+    if (last_slash != std::string::npos && last_slash > 0 && exists(given.substr(0, last_slash))) {
         path = given.substr(0, last_slash + 1);
         start = last_slash + 1;
     }
@@ -157,15 +154,23 @@ uint16_t dos_number(int error, const std::string &path)
 {
     switch (error) {
     case ENOENT: return not_found_error(path);
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DOS_PATH_NOT_FOUND;
-    case EMFILE: case ENFILE: return DOS_TOO_MANY_OPEN;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return DOS_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return DOS_TOO_MANY_OPEN;
     case EBADF: return DOS_INVALID_HANDLE;
     case EXDEV: return DOS_NOT_SAME_DEVICE;
-    case EEXIST: case ENOTEMPTY: return DOS_ACCESS_DENIED;
+    case EEXIST:
+    case ENOTEMPTY: return DOS_ACCESS_DENIED;
     case EROFS: return DOS_WRITE_PROTECTED;
-    case ENOMEDIUM: case ENXIO: case ENODEV: return DOS_DRIVE_NOT_READY;
+    case ENOMEDIUM:
+    case ENXIO:
+    case ENODEV: return DOS_DRIVE_NOT_READY;
     case EIO: return DOS_GENERAL_FAILURE;
-    case ENOSPC: case EDQUOT: case EFBIG: return DOS_DISK_FULL;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DOS_DISK_FULL;
     default: return DOS_ACCESS_DENIED; // EACCES, EPERM, EISDIR, ETXTBSY, ...
     }
 }
@@ -208,22 +213,22 @@ int failure(int injected, const std::string &path)
 // logical calls, not the system calls. Devices, FIFOs and handles that were
 // not opened here go straight to the system.
 
-constexpr int BUFFERED_FILES = 4;             // files open at once with a buffer
+constexpr int BUFFERED_FILES = 4; // files open at once with a buffer
 constexpr size_t FILE_BUFFER_SIZE = 64 * 1024;
 // A view or a write space of any count the services take fits the buffer.
 static_assert(FILE_BUFFER_SIZE >= UINT16_MAX);
 
 struct FileBuffer {
-    int handle;       // the file's handle, -1 when the slot is free
-    size_t start;     // read-ahead: bytes [start, end) not yet read by the caller
+    int handle;   // the file's handle, -1 when the slot is free
+    size_t start; // read-ahead: bytes [start, end) not yet read by the caller
     size_t end;
-    size_t pending;   // write-behind: bytes [0, pending) not yet written
-    uint16_t failed;  // DOS error of a failed flush, reported until close or a seek
+    size_t pending;  // write-behind: bytes [0, pending) not yet written
+    uint16_t failed; // DOS error of a failed flush, reported until close or a seek
     uint8_t bytes[FILE_BUFFER_SIZE];
 };
 
-FileBuffer file_buffers[BUFFERED_FILES] = {{-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}},
-                                           {-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}}};
+FileBuffer file_buffers[BUFFERED_FILES] = {
+    {-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, {}}};
 
 FileBuffer *buffer_of(int handle)
 {
@@ -514,8 +519,7 @@ std::string follow_links(std::string path)
 // process may say so (root may; a user only for a group of its own).
 void keep_owner(int fd, const struct stat &replaced)
 {
-    if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0 &&
-        fchown(fd, -1, replaced.st_gid) != 0) {
+    if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && fchown(fd, -1, replaced.st_gid) != 0) {
         // neither could be given: the new file is the user's own
     }
 }
@@ -600,15 +604,9 @@ void dos_resolve_name(const char *name, char *path, size_t path_size)
     path[n] = 0;
 }
 
-int dos_open(const char *name, int mode)
-{
-    return open_with_access(name, mode, 0);
-}
+int dos_open(const char *name, int mode) { return open_with_access(name, mode, 0); }
 
-int dos_open_file(const char *name, int mode)
-{
-    return open_with_access(name, mode, 1);
-}
+int dos_open_file(const char *name, int mode) { return open_with_access(name, mode, 1); }
 
 int dos_create(const char *name)
 {
@@ -631,7 +629,7 @@ int dos_create_new(const char *name, unsigned mode)
             return fd;
         }
         int number = !injected && (errno == EEXIST || errno == ELOOP) ? int(DOS_FILE_EXISTS)
-                                                                       : failure(injected, path);
+                                                                      : failure(injected, path);
         if (number && !retry_after(number))
             return -1;
     }
@@ -655,14 +653,16 @@ namespace {
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(buffer);
     int keep = 0;
-    int limit = faults_armed && fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
+    int limit =
+        faults_armed && fault_short_write_fires(&keep) ? (keep < count ? keep : count) : count;
     if (limit > 0) {
         for (int injected; faults_armed && (injected = fault_file_error_fires(FAULT_WRITE));)
             if (!retry_after(injected))
                 return -1;
     }
     FileBuffer *fb = buffer_of(handle);
-    long done = fb ? write_buffered(fb, bytes, size_t(limit)) : write_direct(handle, bytes, size_t(limit));
+    long done =
+        fb ? write_buffered(fb, bytes, size_t(limit)) : write_direct(handle, bytes, size_t(limit));
     if (done >= 0 && done == limit && limit < count)
         dos_error = DOS_DISK_FULL;
     return int(done);
@@ -809,8 +809,8 @@ int dos_rename(const char *from, const char *to)
         int injected = fault_file_error_fires(FAULT_RENAME);
         int result = -1;
         if (!injected) {
-            result = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
-                               RENAME_NOREPLACE);
+            result =
+                renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
             if (result < 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // File systems without the no-replace rename: check, then rename.
                 errno = EEXIST;

@@ -87,21 +87,21 @@ void *dos_write_space(int handle, uint16_t count, size_t *room = nullptr);
 // handle in between: the same write, result, DOS error and fault injection
 // as a dos_write of those bytes.
 int dos_write_commit(int handle, uint16_t count);
-int dos_close(int handle);                     // 0 or -1
-int dos_exists(const char *name);              // 1 or 0; directories do not count
+int dos_close(int handle);        // 0 or -1
+int dos_exists(const char *name); // 1 or 0; directories do not count
 // 0 or -1. When `to` exists the rename fails with DOS_ACCESS_DENIED, the
 // number DOS itself gives for that case (not DOS_FILE_EXISTS).
 int dos_rename(const char *from, const char *to);
-int dos_delete(const char *name);              // 0 or -1
+int dos_delete(const char *name); // 0 or -1
 
 // What the safe save needs beyond DOS. A new file beside `name` (same
 // directory) with a unique name, returned in `temp_name`; the contents are
 // forced to disk; one rename puts a file in place over an existing one; the
 // directory entry of `name` is forced to disk.
 int dos_create_beside(const char *name, char *temp_name, size_t temp_size);
-int dos_commit(int handle);                         // 0 or -1
-int dos_replace(const char *from, const char *to);  // 0 or -1
-int dos_sync_directory(const char *name);           // 0 or -1
+int dos_commit(int handle);                        // 0 or -1
+int dos_replace(const char *from, const char *to); // 0 or -1
+int dos_sync_directory(const char *name);          // 0 or -1
 // A new file with a unique name in `directory` (a Linux path), returned in
 // `temp_name`, readable and writable by its owner alone: scratch that is
 // read back and deleted, and shows nobody else what it holds.

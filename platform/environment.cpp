@@ -3,7 +3,4 @@
 
 #include "platform/dos_files.h"
 
-const char *dos_get_env(const char *name)
-{
-    return std::getenv(name);
-}
+const char *dos_get_env(const char *name) { return std::getenv(name); }

@@ -15,10 +15,10 @@ struct Fault {
 
 constexpr int FILE_SERVICES = FAULT_COMMIT + 1;
 
-Fault near_fault;                    // next failing near_alloc
-Fault far_fault;                     // next failing far_alloc
-Fault short_write_fault;             // next cut-short dos_write
-Fault file_faults[FILE_SERVICES];    // next failing call of each file service
+Fault near_fault;                 // next failing near_alloc
+Fault far_fault;                  // next failing far_alloc
+Fault short_write_fault;          // next cut-short dos_write
+Fault file_faults[FILE_SERVICES]; // next failing call of each file service
 
 void arm(Fault &fault, long n, int value, int lasting = 0)
 {

@@ -17,8 +17,16 @@ long fault_far_alloc_calls(void);
 // a full disk for the rest.
 void fault_short_write_at(long n, int keep);
 // The n-th call of the given file service fails with the given DOS error.
-enum FaultService { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
-                    FAULT_RENAME, FAULT_REPLACE, FAULT_COMMIT };
+enum FaultService {
+    FAULT_OPEN,
+    FAULT_CREATE,
+    FAULT_READ,
+    FAULT_WRITE,
+    FAULT_CLOSE,
+    FAULT_RENAME,
+    FAULT_REPLACE,
+    FAULT_COMMIT
+};
 void fault_file_error_at(FaultService service, long n, int dos_error_number);
 // Disarms every fault and resets the counters.
 void fault_reset(void);
@@ -29,7 +37,7 @@ void fault_reset(void);
 extern int faults_armed;
 
 // Asked by the services themselves, once per call: does this call fail?
-int fault_near_alloc_fires(void);              // 1 = return null
-int fault_far_alloc_fires(void);               // 1 = return null
-int fault_short_write_fires(int *keep);        // 1 = cut the write to *keep bytes
+int fault_near_alloc_fires(void);                 // 1 = return null
+int fault_far_alloc_fires(void);                  // 1 = return null
+int fault_short_write_fires(int *keep);           // 1 = cut the write to *keep bytes
 int fault_file_error_fires(FaultService service); // the DOS error to fail with, or 0

@@ -56,10 +56,7 @@ void forced_end_hold(void)
     sigprocmask(SIG_BLOCK, &hold, &held_before);
 }
 
-void forced_end_release(void)
-{
-    sigprocmask(SIG_SETMASK, &held_before, nullptr);
-}
+void forced_end_release(void) { sigprocmask(SIG_SETMASK, &held_before, nullptr); }
 
 void forced_end_setup(void)
 {
@@ -90,9 +87,8 @@ int forced_end_pending(void) { return request; }
 // nothing was saved; a signal says nothing (0 returned, out empty).
 static int forced_end_message(int why, const char *kept, char *out, unsigned size)
 {
-    static const char *const reasons[] = {
-        "", "the terminal hung up", "asked to end (SIGTERM)",
-        "ended at the terminal size notice"};
+    static const char *const reasons[] = {"", "the terminal hung up", "asked to end (SIGTERM)",
+                                          "ended at the terminal size notice"};
     out[0] = 0;
     if (!kept && why != FORCED_SIZE_NOTICE)
         return 0;

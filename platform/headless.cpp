@@ -14,24 +14,24 @@
 namespace {
 
 struct ScriptEntry {
-    uint16_t pair;                 // BIOS pair to type (when no check)
-    uint8_t shift;                 // shift flags that stand for it
+    uint16_t pair;                   // BIOS pair to type (when no check)
+    uint8_t shift;                   // shift flags that stand for it
     std::function<void(void)> check; // run instead of typing, when set
-    MouseEvent mouse;              // handed over instead, when pair is MOUSE_KEY_PAIR
+    MouseEvent mouse;                // handed over instead, when pair is MOUSE_KEY_PAIR
 };
 
 constexpr uint64_t STUCK_MS = 3600 * 1000; // an hour waiting with no key left
 
 // The state of the headless machine, reset by headless_reset.
 struct {
-    std::deque<ScriptEntry> script;   // keys still to type
-    uint64_t clock_ms;                // virtual local time, ms since 1970
-    uint64_t idle_ms;                 // virtual time waited since the last key
-    uint16_t fallback_pair;           // typed when stuck (0 = abort)
-    std::vector<HeadlessTone> tones;  // tones played so far
-    unsigned tone_frequency;          // speaker on at this frequency (0 = off)
-    uint32_t tone_start;              // tick count when it came on
-    long presents;                    // frames presented
+    std::deque<ScriptEntry> script;  // keys still to type
+    uint64_t clock_ms;               // virtual local time, ms since 1970
+    uint64_t idle_ms;                // virtual time waited since the last key
+    uint16_t fallback_pair;          // typed when stuck (0 = abort)
+    std::vector<HeadlessTone> tones; // tones played so far
+    unsigned tone_frequency;         // speaker on at this frequency (0 = off)
+    uint32_t tone_start;             // tick count when it came on
+    long presents;                   // frames presented
 } state;
 
 void stuck(void)
@@ -68,10 +68,7 @@ int type_next_key(void)
 
 } // namespace
 
-void headless_present(void)
-{
-    state.presents++;
-}
+void headless_present(void) { state.presents++; }
 
 int headless_poll_input(int timeout_ms)
 {
@@ -88,15 +85,9 @@ int headless_poll_input(int timeout_ms)
     return pc.key_count > 0;
 }
 
-uint64_t headless_now_ms(void)
-{
-    return state.clock_ms;
-}
+uint64_t headless_now_ms(void) { return state.clock_ms; }
 
-int64_t headless_local_epoch_seconds(void)
-{
-    return (int64_t)(state.clock_ms / 1000);
-}
+int64_t headless_local_epoch_seconds(void) { return (int64_t)(state.clock_ms / 1000); }
 
 void headless_speaker(unsigned frequency)
 {
@@ -143,15 +134,9 @@ void headless_push_check(std::function<void(void)> check)
     state.script.push_back({0, 0, std::move(check), {}});
 }
 
-size_t headless_script_left(void)
-{
-    return state.script.size();
-}
+size_t headless_script_left(void) { return state.script.size(); }
 
-void headless_set_fallback_key(uint16_t bios_pair)
-{
-    state.fallback_pair = bios_pair;
-}
+void headless_set_fallback_key(uint16_t bios_pair) { state.fallback_pair = bios_pair; }
 
 // ---- clock -----------------------------------------------------------------
 
@@ -162,37 +147,19 @@ void headless_set_clock(int year, int month, int day, int hour, int minute, int 
     pc_sync_clock(0);
 }
 
-void headless_advance_ms(uint64_t ms)
-{
-    state.clock_ms += ms;
-}
+void headless_advance_ms(uint64_t ms) { state.clock_ms += ms; }
 
 // ---- what came out ---------------------------------------------------------
 
-const std::vector<HeadlessTone> &headless_tones(void)
-{
-    return state.tones;
-}
+const std::vector<HeadlessTone> &headless_tones(void) { return state.tones; }
 
-void headless_clear_tones(void)
-{
-    state.tones.clear();
-}
+void headless_clear_tones(void) { state.tones.clear(); }
 
-long headless_present_count(void)
-{
-    return state.presents;
-}
+long headless_present_count(void) { return state.presents; }
 
-uint8_t headless_char_at(int row, int col)
-{
-    return pc_visible_page()[(row * 80 + col) * 2];
-}
+uint8_t headless_char_at(int row, int col) { return pc_visible_page()[(row * 80 + col) * 2]; }
 
-uint8_t headless_attr_at(int row, int col)
-{
-    return pc_visible_page()[(row * 80 + col) * 2 + 1];
-}
+uint8_t headless_attr_at(int row, int col) { return pc_visible_page()[(row * 80 + col) * 2 + 1]; }
 
 std::string headless_screen_line(int row)
 {
@@ -254,8 +221,9 @@ int key_of_char(unsigned char c, int *shifted)
 // of a keypad key, or the key that types a single character.
 int key_of_name(const char *name, uint8_t *flags)
 {
-    static const struct { const char *alias, *name; } aliases[] = {
-        {"PadEnter", "Keypad Enter"}, {"Pad+", "Keypad +"}, {"Pad-", "Keypad -"}};
+    static const struct {
+        const char *alias, *name;
+    } aliases[] = {{"PadEnter", "Keypad Enter"}, {"Pad+", "Keypad +"}, {"Pad-", "Keypad -"}};
     for (const auto &a : aliases)
         if (strcmp(name, a.alias) == 0)
             name = a.name;
@@ -275,8 +243,10 @@ int key_of_name(const char *name, uint8_t *flags)
 // Strips "Shift+", "Ctrl+" and "Alt+" from the front of name into flags.
 const char *take_modifiers(const char *name, uint8_t *flags)
 {
-    static const struct { const char *prefix; uint8_t flag; } modifiers[] = {
-        {"Shift+", SHIFT_LEFT}, {"Ctrl+", SHIFT_CTRL}, {"Alt+", SHIFT_ALT}};
+    static const struct {
+        const char *prefix;
+        uint8_t flag;
+    } modifiers[] = {{"Shift+", SHIFT_LEFT}, {"Ctrl+", SHIFT_CTRL}, {"Alt+", SHIFT_ALT}};
     for (int found = 1; found;) {
         found = 0;
         for (const auto &m : modifiers) {
@@ -306,9 +276,9 @@ const struct {
     uint8_t action, button;
     int clicks; // 1: pressed and released
 } mouse_words[] = {
-    {"Click", MOUSE_PRESS, MOUSE_LEFT, 1},      {"RightClick", MOUSE_PRESS, MOUSE_RIGHT, 1},
+    {"Click", MOUSE_PRESS, MOUSE_LEFT, 1},         {"RightClick", MOUSE_PRESS, MOUSE_RIGHT, 1},
     {"MiddleClick", MOUSE_PRESS, MOUSE_MIDDLE, 1}, {"Press", MOUSE_PRESS, MOUSE_LEFT, 0},
-    {"Release", MOUSE_RELEASE, MOUSE_LEFT, 0},  {"WheelUp", MOUSE_WHEEL_UP, 0, 0},
+    {"Release", MOUSE_RELEASE, MOUSE_LEFT, 0},     {"WheelUp", MOUSE_WHEEL_UP, 0, 0},
     {"WheelDown", MOUSE_WHEEL_DOWN, 0, 0},
 };
 

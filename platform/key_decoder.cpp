@@ -22,6 +22,7 @@ namespace {
 enum : int { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_KNOWN = 7 };
 
 // Keys the decoder names in code; the order is that of pc_key_rows.
+// clang-format off
 enum PcKey : uint8_t {
     PK_NONE, PK_ESC, PK_1, PK_6 = PK_1 + 5, PK_0 = PK_1 + 9, PK_MINUS, PK_EQUAL, PK_BACKSPACE,
     PK_TAB, PK_LBRACKET = PK_TAB + 11, PK_RBRACKET, PK_ENTER, PK_BACKSLASH = PK_ENTER + 13,
@@ -33,6 +34,7 @@ enum PcKey : uint8_t {
     PK_KP_DOWN, PK_KP_PGDN, PK_KP_INS, PK_KP_DEL,
     PK_KP_0, PK_KP_DECIMAL = PK_KP_0 + 10, PK_COUNT
 };
+// clang-format on
 
 } // namespace
 
@@ -152,9 +154,9 @@ namespace {
 
 // Keys of CSI <number> ~, indexed by the number.
 const uint8_t tilde_keys[25] = {
-    0,      PK_HOME, PK_INS, PK_DEL, PK_END,     PK_PGUP,    PK_PGDN,    PK_HOME,    PK_END,
-    0,      0,       PK_F1,  PK_F1 + 1, PK_F1 + 2, PK_F1 + 3, PK_F1 + 4, 0,          PK_F1 + 5,
-    PK_F1 + 6, PK_F1 + 7, PK_F1 + 8, PK_F1 + 9, 0, PK_F11, PK_F12,
+    0,         PK_HOME,   PK_INS,    PK_DEL,    PK_END,    PK_PGUP,   PK_PGDN,   PK_HOME, PK_END,
+    0,         0,         PK_F1,     PK_F1 + 1, PK_F1 + 2, PK_F1 + 3, PK_F1 + 4, 0,       PK_F1 + 5,
+    PK_F1 + 6, PK_F1 + 7, PK_F1 + 8, PK_F1 + 9, 0,         PK_F11,    PK_F12,
 };
 
 // Keys of CSI <number> ~ past those: F13 to F20, which the Linux console
@@ -172,30 +174,35 @@ struct FinalKey {
     uint8_t final, key;
 };
 const FinalKey letter_keys[] = {
-    {'A', PK_UP},        {'B', PK_DOWN},      {'C', PK_RIGHT},   {'D', PK_LEFT},
-    {'E', PK_KP_BEGIN},  {'F', PK_END},       {'H', PK_HOME},    {'P', PK_F1},
-    {'Q', PK_F1 + 1},    {'R', PK_F1 + 2},    {'S', PK_F1 + 3},  {'Z', PK_TAB},
+    {'A', PK_UP},       {'B', PK_DOWN},   {'C', PK_RIGHT},  {'D', PK_LEFT},
+    {'E', PK_KP_BEGIN}, {'F', PK_END},    {'H', PK_HOME},   {'P', PK_F1},
+    {'Q', PK_F1 + 1},   {'R', PK_F1 + 2}, {'S', PK_F1 + 3}, {'Z', PK_TAB},
 };
 // rxvt's cursor keys with a modifier: CSI a (Shift+Up) and SS3 a (Ctrl+Up).
 const FinalKey rxvt_arrow_keys[] = {
-    {'a', PK_UP}, {'b', PK_DOWN}, {'c', PK_RIGHT}, {'d', PK_LEFT},
+    {'a', PK_UP},
+    {'b', PK_DOWN},
+    {'c', PK_RIGHT},
+    {'d', PK_LEFT},
 };
 constexpr int RXVT_ARROW_COUNT = sizeof rxvt_arrow_keys / sizeof rxvt_arrow_keys[0];
 
 // Keypad keys that only SS3 (application keypad) reports.
 const FinalKey ss3_keypad_keys[] = {
-    {'M', PK_KP_ENTER}, {'j', PK_KP_STAR},    {'k', PK_KP_PLUS}, {'m', PK_KP_MINUS},
-    {'n', PK_KP_DECIMAL}, {'o', PK_KP_SLASH}, {'X', PK_EQUAL}, {'l', PK_KP_PLUS},
+    {'M', PK_KP_ENTER},   {'j', PK_KP_STAR},  {'k', PK_KP_PLUS}, {'m', PK_KP_MINUS},
+    {'n', PK_KP_DECIMAL}, {'o', PK_KP_SLASH}, {'X', PK_EQUAL},   {'l', PK_KP_PLUS},
 };
 // The Linux console's application keypad sends SS3 S, R and Q for keypad -,
 // * and /; its F2 to F4 are CSI [ B to D, never these.
 const FinalKey console_keypad_keys[] = {
-    {'S', PK_KP_MINUS}, {'R', PK_KP_STAR}, {'Q', PK_KP_SLASH},
+    {'S', PK_KP_MINUS},
+    {'R', PK_KP_STAR},
+    {'Q', PK_KP_SLASH},
 };
 // The keys of keypad 0 to 9 and the point with NumLock off, indexed from
 // PK_KP_0: what the console's SS3 p..y and SS3 n are when its NumLock is off.
 const uint8_t numlock_off_keys[] = {
-    PK_KP_INS,  PK_KP_END,   PK_KP_DOWN, PK_KP_PGDN, PK_KP_LEFT, PK_KP_BEGIN,
+    PK_KP_INS,   PK_KP_END,  PK_KP_DOWN, PK_KP_PGDN, PK_KP_LEFT, PK_KP_BEGIN,
     PK_KP_RIGHT, PK_KP_HOME, PK_KP_UP,   PK_KP_PGUP, PK_KP_DEL,
 };
 static_assert(sizeof numlock_off_keys == PK_KP_DECIMAL - PK_KP_0 + 1, "keypad 0..9 and point");
@@ -208,11 +215,11 @@ enum : int { CONSOLE = 1, CONSOLE_NUMLOCK_OFF = 2 };
 // 57399 (keypad 0) on.
 constexpr uint32_t KITTY_KEYPAD_FIRST = 57399;
 const uint8_t kitty_keypad_keys[] = {
-    PK_KP_0, PK_KP_0 + 1, PK_KP_0 + 2, PK_KP_0 + 3, PK_KP_0 + 4, PK_KP_0 + 5, PK_KP_0 + 6,
-    PK_KP_0 + 7, PK_KP_0 + 8, PK_KP_0 + 9, PK_KP_DECIMAL, PK_KP_SLASH, PK_KP_STAR,
-    PK_KP_MINUS, PK_KP_PLUS, PK_KP_ENTER, PK_EQUAL, 0 /* separator */, PK_KP_LEFT,
-    PK_KP_RIGHT, PK_KP_UP, PK_KP_DOWN, PK_KP_PGUP, PK_KP_PGDN, PK_KP_HOME, PK_KP_END,
-    PK_KP_INS, PK_KP_DEL, PK_KP_BEGIN,
+    PK_KP_0,     PK_KP_0 + 1, PK_KP_0 + 2, PK_KP_0 + 3, PK_KP_0 + 4,   PK_KP_0 + 5,
+    PK_KP_0 + 6, PK_KP_0 + 7, PK_KP_0 + 8, PK_KP_0 + 9, PK_KP_DECIMAL, PK_KP_SLASH,
+    PK_KP_STAR,  PK_KP_MINUS, PK_KP_PLUS,  PK_KP_ENTER, PK_EQUAL,      0 /* separator */,
+    PK_KP_LEFT,  PK_KP_RIGHT, PK_KP_UP,    PK_KP_DOWN,  PK_KP_PGUP,    PK_KP_PGDN,
+    PK_KP_HOME,  PK_KP_END,   PK_KP_INS,   PK_KP_DEL,   PK_KP_BEGIN,
 };
 
 // Control characters that are not Ctrl with a letter; the others
@@ -222,10 +229,15 @@ struct ControlKey {
     int mods;
 };
 const ControlKey control_keys[] = {
-    {0x00, PK_SPACE, MOD_CTRL},   {0x09, PK_TAB, 0},          {0x0D, PK_ENTER, 0},
-    {0x1B, PK_ESC, 0},            {0x1C, PK_BACKSLASH, MOD_CTRL},
-    {0x1D, PK_RBRACKET, MOD_CTRL}, {0x1E, PK_6, MOD_CTRL | MOD_SHIFT},
-    {0x1F, PK_MINUS, MOD_CTRL},   {0x7F, PK_BACKSPACE, 0},
+    {0x00, PK_SPACE, MOD_CTRL},
+    {0x09, PK_TAB, 0},
+    {0x0D, PK_ENTER, 0},
+    {0x1B, PK_ESC, 0},
+    {0x1C, PK_BACKSLASH, MOD_CTRL},
+    {0x1D, PK_RBRACKET, MOD_CTRL},
+    {0x1E, PK_6, MOD_CTRL | MOD_SHIFT},
+    {0x1F, PK_MINUS, MOD_CTRL},
+    {0x7F, PK_BACKSPACE, 0},
 };
 
 int find_final_key(const FinalKey *table, int n, uint8_t final)
@@ -277,8 +289,7 @@ int key_for_code(uint32_t code, int *mods)
         return PK_BACKSPACE;
     if (code < 0x80)
         return key_for_ascii((uint8_t)code, mods);
-    if (code >= KITTY_KEYPAD_FIRST &&
-        code < KITTY_KEYPAD_FIRST + sizeof kitty_keypad_keys)
+    if (code >= KITTY_KEYPAD_FIRST && code < KITTY_KEYPAD_FIRST + sizeof kitty_keypad_keys)
         return kitty_keypad_keys[code - KITTY_KEYPAD_FIRST];
     return 0;
 }
@@ -410,10 +421,7 @@ SeqParams read_params(const uint8_t *s, int from, int to)
 
 // Modifier bits of a parameter (xterm: 1 + bits; 0 or absent = none). Super,
 // hyper, meta and the lock states have no PC counterpart and are ignored.
-int mods_of(uint32_t param)
-{
-    return param > 1 ? (int)((param - 1) & MOD_KNOWN) : 0;
-}
+int mods_of(uint32_t param) { return param > 1 ? (int)((param - 1) & MOD_KNOWN) : 0; }
 
 // Modifier parameter of a sequence ending in a letter: CSI 1;5D, or the
 // short forms CSI 5D and SS3 5D that some terminals send.
@@ -489,8 +497,8 @@ int decode_ss3(const SeqParams &p, uint8_t final, int extra_mods, int console, D
 {
     if (p.private_marker || p.intermediate)
         return 0;
-    int key = find_final_key(ss3_keypad_keys, sizeof ss3_keypad_keys / sizeof ss3_keypad_keys[0],
-                             final);
+    int key =
+        find_final_key(ss3_keypad_keys, sizeof ss3_keypad_keys / sizeof ss3_keypad_keys[0], final);
     if (key == 0 && (console & CONSOLE))
         key = find_final_key(console_keypad_keys,
                              sizeof console_keypad_keys / sizeof console_keypad_keys[0], final);
@@ -520,15 +528,19 @@ int all_digits(const uint8_t *s, int from, int to)
 // right; 3 released, in the older form), then the keys held, a move, the
 // wheel (buttons 0 and 1 of it up and down) and the extra buttons.
 enum : uint32_t {
-    MB_BUTTON = 3, MB_SHIFT = 4, MB_ALT = 8, MB_CTRL = 16, MB_MOVE = 32, MB_WHEEL = 64,
+    MB_BUTTON = 3,
+    MB_SHIFT = 4,
+    MB_ALT = 8,
+    MB_CTRL = 16,
+    MB_MOVE = 32,
+    MB_WHEEL = 64,
     MB_EXTRA = 128,
 };
 constexpr uint32_t MOUSE_CELL_MAX = 0xFFFF; // farther cells are taken as this one
 
 // A report of button number b at column x, row y (from 1), pressed or
 // released. 0 for one the program has no use for.
-int mouse_report(uint32_t b, uint32_t x, uint32_t y, int released, int extra_mods,
-                 DecodedKey *out)
+int mouse_report(uint32_t b, uint32_t x, uint32_t y, int released, int extra_mods, DecodedKey *out)
 {
     static const uint8_t buttons[4] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT, 0};
     uint32_t button = b & MB_BUTTON;
@@ -595,8 +607,7 @@ Step parse_old_mouse(const uint8_t *s, int i, int n, int extra_mods)
 // ---- sequences ---------------------------------------------------------------
 
 // A CSI (introducer '[') or SS3 ('O') sequence whose parameters start at i.
-Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extra_mods,
-                    int console)
+Step parse_sequence(const uint8_t *s, int i, int n, uint8_t introducer, int extra_mods, int console)
 {
     if (introducer == '[' && i < n && s[i] == 'M')
         return parse_old_mouse(s, i + 1, n, extra_mods);
@@ -758,7 +769,7 @@ int drain(KeyDecoder *d, int at_timeout, DecodedKey *out, int cap)
 {
     int count = 0;
     while (d->pending_len > 0) {
-        int console = !d->linux_console ? 0
+        int console = !d->linux_console    ? 0
                       : d->console_numlock ? CONSOLE
                                            : CONSOLE | CONSOLE_NUMLOCK_OFF;
         Step st = parse_one(d->pending, d->pending_len, console);

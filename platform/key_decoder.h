@@ -19,9 +19,9 @@ enum : uint8_t {
 };
 
 struct DecodedKey {
-    uint16_t bios; // scan code << 8 | character
-    uint8_t shift; // KEYFLAG_* flags held with the key
-    uint8_t key;   // the PC key it came from (index for key_decoder_key_name), 0 = none
+    uint16_t bios;         // scan code << 8 | character
+    uint8_t shift;         // KEYFLAG_* flags held with the key
+    uint8_t key;           // the PC key it came from (index for key_decoder_key_name), 0 = none
     MouseEvent mouse = {}; // a mouse report, when bios is MOUSE_KEY_PAIR
 };
 
@@ -35,10 +35,10 @@ constexpr int KEY_OWN_BYTES_MAX = 7;
 struct KeyDecoder {
     uint8_t pending[KEY_SEQUENCE_MAX]; // bytes of an unfinished sequence or character
     int pending_len;
-    int skipping;       // 1 while the rest of an overlong sequence is thrown away
-    int esc_timeout_ms; // how long the caller waits before calling key_decoder_flush
-    int linux_console;  // 1: shift flags come from console_shift, see below
-    uint8_t console_shift; // kernel shift state for the bytes fed next
+    int skipping;            // 1 while the rest of an overlong sequence is thrown away
+    int esc_timeout_ms;      // how long the caller waits before calling key_decoder_flush
+    int linux_console;       // 1: shift flags come from console_shift, see below
+    uint8_t console_shift;   // kernel shift state for the bytes fed next
     uint8_t console_numlock; // kernel NumLock flag for the bytes fed next (1 = on)
     // The terminal's own bytes for two keys that terminals send apart from
     // the usual forms (key_decoder_set_terminal_keys); "" = none.

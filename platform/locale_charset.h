@@ -36,8 +36,8 @@ void locale_glyphs_build(const char *name, const TerminfoCaps *tc, RenderCharset
 constexpr size_t INPUT_CHARSET_CHUNK = 512; // most bytes one call converts
 
 struct InputCharset {
-    void *cd;         // the iconv descriptor, null: nothing to convert
-    uint8_t held[8];  // the start of a character cut off at the end of a read
+    void *cd;        // the iconv descriptor, null: nothing to convert
+    uint8_t held[8]; // the start of a character cut off at the end of a read
     size_t held_len;
 };
 

@@ -24,9 +24,10 @@ namespace {
 
 #ifndef MEMORY_PLAIN_HEAP
 
-constexpr size_t HEADER_SIZE = HEAP_HEADER_SIZE; // keeps the caller's bytes aligned to 8 (see memory.h)
-constexpr size_t CLASS_STEP = HEAP_CLASS_STEP;   // class c holds blocks of (c + 1) * 8 bytes
-constexpr size_t SMALL_MAX = 512;                // larger blocks come from the C heap
+// The header keeps the caller's bytes aligned to 8 (see memory.h).
+constexpr size_t HEADER_SIZE = HEAP_HEADER_SIZE;
+constexpr size_t CLASS_STEP = HEAP_CLASS_STEP; // class c holds blocks of (c + 1) * 8 bytes
+constexpr size_t SMALL_MAX = 512;              // larger blocks come from the C heap
 constexpr int CLASS_COUNT = SMALL_MAX / CLASS_STEP;
 constexpr uint32_t LARGE_CLASS = CLASS_COUNT; // the header's mark of a C heap block
 static_assert(LARGE_CLASS == HEAP_LARGE_CLASS, "memory.h reads the class word");
@@ -45,10 +46,7 @@ char *chunk_at;                      // next unused byte of the current chunk
 char *chunk_end;                     // end of the current chunk
 
 // The header in front of the caller's bytes.
-uint32_t *class_of(void *block)
-{
-    return (uint32_t *)((char *)block - HEADER_SIZE);
-}
+uint32_t *class_of(void *block) { return (uint32_t *)((char *)block - HEADER_SIZE); }
 
 void *from_c_heap(size_t size)
 {
@@ -122,19 +120,14 @@ void fetch_ahead(const void *block)
 
 #else
 
-void fetch_ahead(const void *)
-{
-}
+void fetch_ahead(const void *) {}
 
 void *take_block(size_t size)
 {
     return std::malloc(size ? size : 1); // a block of 0 bytes is still a block
 }
 
-void give_back(void *block)
-{
-    std::free(block);
-}
+void give_back(void *block) { std::free(block); }
 
 #endif
 
@@ -147,10 +140,7 @@ void *near_alloc(size_t size)
     return take_block(size);
 }
 
-void near_free(void *block)
-{
-    give_back(block);
-}
+void near_free(void *block) { give_back(block); }
 
 void *far_alloc(size_t size)
 {
@@ -159,10 +149,7 @@ void *far_alloc(size_t size)
     return take_block(size);
 }
 
-void far_free(void *block)
-{
-    give_back(block);
-}
+void far_free(void *block) { give_back(block); }
 
 #ifdef MEMORY_PLAIN_HEAP
 // The C heap's blocks fit only a request of their own size, so the address
@@ -173,7 +160,4 @@ int heap_block_fits(const void *block, size_t size)
 }
 #endif
 
-void heap_prefetch(const void *block)
-{
-    fetch_ahead(block);
-}
+void heap_prefetch(const void *block) { fetch_ahead(block); }

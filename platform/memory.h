@@ -18,7 +18,7 @@
 
 void *near_alloc(size_t size); // null when the near heap is exhausted
 void near_free(void *block);
-void *far_alloc(size_t size);  // null when the far heap is exhausted
+void *far_alloc(size_t size); // null when the far heap is exhausted
 void far_free(void *block);
 
 // 1 when `block` (from either heap, null allowed) has room for `size`
@@ -53,10 +53,7 @@ inline int heap_block_fits(const void *block, size_t size)
 // The hints, and any function of the caller's that does nothing but call
 // them, must be inlined by force: the compiler takes a function that only
 // prefetches for one without effect and drops the call before inlining it.
-[[gnu::always_inline]] inline void heap_fetch(const void *block)
-{
-    __builtin_prefetch(block, 1);
-}
+[[gnu::always_inline]] inline void heap_fetch(const void *block) { __builtin_prefetch(block, 1); }
 
 // A hint for a walk from `block` to `next` along a long list: blocks taken
 // one after another are cut one behind the other from the heap's chunks,

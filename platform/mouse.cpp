@@ -9,13 +9,13 @@ namespace {
 // The driver's state; the queue holds, oldest first, the events whose pairs
 // are in the keyboard buffer, so it never holds more than that buffer.
 struct {
-    int present;                        // the front end reports a mouse
-    MouseEvent queue[KEY_BUFFER_SIZE];  // events handed over, not yet given out
+    int present;                       // the front end reports a mouse
+    MouseEvent queue[KEY_BUFFER_SIZE]; // events handed over, not yet given out
     int head, count;
-    MouseEvent next;                    // the event of the pair given out last
-    int has_next;                       // next not yet taken
-    uint16_t col, row;                  // cell of the last event handed over
-    uint8_t buttons;                    // MOUSE_* bits held down
+    MouseEvent next;   // the event of the pair given out last
+    int has_next;      // next not yet taken
+    uint16_t col, row; // cell of the last event handed over
+    uint8_t buttons;   // MOUSE_* bits held down
 } mouse;
 
 // Buttons held after an event; a release that does not say which button
@@ -39,10 +39,7 @@ int mouse_reset(void)
     return mouse.present;
 }
 
-int mouse_present(void)
-{
-    return mouse.present;
-}
+int mouse_present(void) { return mouse.present; }
 
 void mouse_get_state(uint16_t *col, uint16_t *row, uint8_t *buttons)
 {
@@ -60,10 +57,7 @@ int mouse_next_event(MouseEvent *event)
     return 1;
 }
 
-void mouse_set_present(int present)
-{
-    mouse.present = present ? 1 : 0;
-}
+void mouse_set_present(int present) { mouse.present = present ? 1 : 0; }
 
 int pc_push_mouse_event(const MouseEvent &event)
 {

@@ -32,10 +32,10 @@ enum : uint8_t {
 };
 
 struct MouseEvent {
-    uint8_t action;   // MouseAction
-    uint8_t button;   // the button pressed or released; 0 for the wheel, and for
-                      // a release that does not say which button it was
-    uint8_t shift;    // shift flags held, as BIOS keyboard service 02h reports them
+    uint8_t action;    // MouseAction
+    uint8_t button;    // the button pressed or released; 0 for the wheel, and for
+                       // a release that does not say which button it was
+    uint8_t shift;     // shift flags held, as BIOS keyboard service 02h reports them
     uint16_t col, row; // the cell; it may lie beyond the screen the program uses
 };
 

@@ -16,15 +16,15 @@ VirtualPc pc; // the one machine the program runs on
 // milliseconds of its steady clock since that second was first seen, so the
 // seconds always agree with the date and the ticks never run backwards.
 static struct {
-    int seen;                  // a second has been observed
-    int64_t second;            // last local second observed
-    uint64_t second_start_ms;  // steady clock at which it is taken to begin
+    int seen;                 // a second has been observed
+    int64_t second;           // last local second observed
+    uint64_t second_start_ms; // steady clock at which it is taken to begin
 } local_clock;
 
-static uint32_t last_ticks;      // last value bios_ticks returned
-static int tick_wait;            // bios_ticks called with nothing else in between
-static int64_t last_day = -1;    // day number of the last bios_ticks call
-static int key_wait_idle;        // bios_key_ready said "no key" since the last key
+static uint32_t last_ticks;   // last value bios_ticks returned
+static int tick_wait;         // bios_ticks called with nothing else in between
+static int64_t last_day = -1; // day number of the last bios_ticks call
+static int key_wait_idle;     // bios_key_ready said "no key" since the last key
 
 constexpr int64_t MS_PER_DAY = 86400000;
 
@@ -64,10 +64,7 @@ static uint32_t ticks_of_day_ms(int64_t ms_of_day)
     return (uint32_t)(ms_of_day * 1193180 / 65536000);
 }
 
-static int64_t ms_of_day(int64_t ms)
-{
-    return ms - floor_div(ms, MS_PER_DAY) * MS_PER_DAY;
-}
+static int64_t ms_of_day(int64_t ms) { return ms - floor_div(ms, MS_PER_DAY) * MS_PER_DAY; }
 
 void pc_sync_clock(int ms_into_second)
 {
@@ -79,10 +76,7 @@ void pc_sync_clock(int ms_into_second)
     last_ticks = 0xFFFFFFFF;
 }
 
-uint32_t pc_tick_count(void)
-{
-    return ticks_of_day_ms(ms_of_day(local_ms()));
-}
+uint32_t pc_tick_count(void) { return ticks_of_day_ms(ms_of_day(local_ms())); }
 
 // Every wait of the machine ends here: a forced end asked for meanwhile
 // (a hang-up, SIGTERM, leaving the size notice) is carried out at once,
@@ -183,22 +177,13 @@ uint8_t *video_segment(uint16_t segment)
 }
 
 // The segment the current video mode shows.
-static uint16_t visible_segment(void)
-{
-    return pc.video_mode == 7 ? MONO_SEGMENT : COLOR_SEGMENT;
-}
+static uint16_t visible_segment(void) { return pc.video_mode == 7 ? MONO_SEGMENT : COLOR_SEGMENT; }
 
 // The page to write in, marked written.
-static uint8_t *active_page(void)
-{
-    return video_segment(visible_segment());
-}
+static uint8_t *active_page(void) { return video_segment(visible_segment()); }
 
 // The page to show: looking does not mark it written.
-const uint8_t *pc_visible_page(void)
-{
-    return segment_memory(visible_segment());
-}
+const uint8_t *pc_visible_page(void) { return segment_memory(visible_segment()); }
 
 int pc_take_video_written(void)
 {
@@ -207,15 +192,9 @@ int pc_take_video_written(void)
     return written;
 }
 
-int pc_text_rows(void)
-{
-    return pc.shown_rows ? pc.shown_rows : pc.rows_minus_one + 1;
-}
+int pc_text_rows(void) { return pc.shown_rows ? pc.shown_rows : pc.rows_minus_one + 1; }
 
-void pc_show_rows(int rows)
-{
-    pc.shown_rows = (uint8_t)(rows > 0 && rows <= 50 ? rows : 0);
-}
+void pc_show_rows(int rows) { pc.shown_rows = (uint8_t)(rows > 0 && rows <= 50 ? rows : 0); }
 
 uint8_t bios_data_byte(uint16_t offset)
 {
@@ -265,20 +244,24 @@ void bios_load_rom_font(uint8_t function, uint8_t block)
 {
     (void)block;
     switch (function & 0x0F) {
-    case 0x01: pc.char_height = 14; pc.rows_minus_one = 24; break;
-    case 0x04: pc.char_height = 16; pc.rows_minus_one = 24; break;
+    case 0x01:
+        pc.char_height = 14;
+        pc.rows_minus_one = 24;
+        break;
+    case 0x04:
+        pc.char_height = 16;
+        pc.rows_minus_one = 24;
+        break;
     case 0x02:
         pc.char_height = 8;
-        pc.rows_minus_one = (uint8_t)(current_scan_lines() == 200 ? 24 : current_scan_lines() / 8 - 1);
+        pc.rows_minus_one =
+            (uint8_t)(current_scan_lines() == 200 ? 24 : current_scan_lines() / 8 - 1);
         break;
     default: break;
     }
 }
 
-void bios_select_scan_lines(uint8_t code)
-{
-    pc.pending_scan_lines = code;
-}
+void bios_select_scan_lines(uint8_t code) { pc.pending_scan_lines = code; }
 
 void bios_set_cursor_shape(uint8_t start, uint8_t end)
 {
@@ -386,10 +369,7 @@ int pc_key_typed_ahead(void)
            (frontend.keys_typed_ahead && frontend.keys_typed_ahead());
 }
 
-uint8_t bios_shift_flags(void)
-{
-    return pc.shift_flags;
-}
+uint8_t bios_shift_flags(void) { return pc.shift_flags; }
 
 // ---- ports -------------------------------------------------------------
 
@@ -399,10 +379,7 @@ static unsigned speaker_frequency(void)
     return 1193180 / divisor;
 }
 
-static int speaker_on(uint8_t port_61)
-{
-    return (port_61 & 3) == 3;
-}
+static int speaker_on(uint8_t port_61) { return (port_61 & 3) == 3; }
 
 uint8_t port_in(uint16_t port)
 {

@@ -31,10 +31,10 @@ struct VirtualPc {
     uint8_t shift_flags; // service 02h: shift flags of the last key taken
 
     // Timer channel 2 and the speaker gate.
-    uint8_t timer_control;   // last byte written to port 0x43
-    uint16_t timer_divisor;  // divisor loaded through port 0x42
-    int timer_low_pending;   // 1 after the low byte of the divisor
-    uint8_t speaker_port;    // port 0x61
+    uint8_t timer_control;  // last byte written to port 0x43
+    uint16_t timer_divisor; // divisor loaded through port 0x42
+    int timer_low_pending;  // 1 after the low byte of the divisor
+    uint8_t speaker_port;   // port 0x61
 
     uint32_t retrace_phase; // drives the simulated bit 3 of port 0x3DA
 
@@ -74,20 +74,20 @@ void pc_sync_clock(int ms_into_second);
 uint32_t pc_tick_count(void);
 
 // INT 10h video services.
-void bios_set_mode(uint8_t mode);                                  // AH=00h
-void bios_set_cursor_shape(uint8_t start, uint8_t end);            // AH=01h
+void bios_set_mode(uint8_t mode);                                      // AH=00h
+void bios_set_cursor_shape(uint8_t start, uint8_t end);                // AH=01h
 void bios_set_cursor_position(uint8_t page, uint8_t row, uint8_t col); // AH=02h
 void bios_read_cursor(uint8_t page, uint8_t *row, uint8_t *col, uint8_t *start,
-                      uint8_t *end);                               // AH=03h
+                      uint8_t *end);                                               // AH=03h
 void bios_write_char_attr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count); // AH=09h
-void bios_load_rom_font(uint8_t function, uint8_t block);          // AH=11h
-void bios_select_scan_lines(uint8_t code);                         // AH=12h BL=30h
+void bios_load_rom_font(uint8_t function, uint8_t block);                          // AH=11h
+void bios_select_scan_lines(uint8_t code);                                         // AH=12h BL=30h
 
 // INT 16h keyboard services.
 // AH=00h: waits; scan code high, character low. 0 when a forced end waits
 // and no key is in the buffer (platform/forced_end.h).
 uint16_t bios_read_key(void);
-int bios_key_ready(void);     // AH=01h: 1 when a key waits
+int bios_key_ready(void);       // AH=01h: 1 when a key waits
 uint8_t bios_shift_flags(void); // AH=02h
 // A key stroke waits, in the BIOS buffer or typed ahead at the terminal, or
 // a forced end does. Unlike AH=01h it never idles, never waits and moves no

@@ -15,10 +15,7 @@ const char SYNC_OUTPUT_QUERY[] = "\x1b[?2026$p";
 
 namespace {
 
-int is_final(uint8_t c)
-{
-    return c >= 0x40 && c <= 0x7E;
-}
+int is_final(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 
 // The row and column of "row;column" or "row;column;page"; 0 when the
 // answer is not of that form.
@@ -60,8 +57,8 @@ void take_answer(AnswerScan *scan)
 // that lies whole in the read at in[i], or 0.
 size_t plain_report_length(const uint8_t *in, size_t n, size_t i)
 {
-    if (!(in[i] == 0x1B && i + 3 < n && in[i + 1] == '[' && (in[i + 2] == '2' || in[i + 2] == '3') &&
-          in[i + 3] == ';'))
+    if (!(in[i] == 0x1B && i + 3 < n && in[i + 1] == '[' &&
+          (in[i + 2] == '2' || in[i + 2] == '3') && in[i + 3] == ';'))
         return 0;
     size_t j = i + 4;
     while (j < n && j - i < ANSWER_MAX && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';'))

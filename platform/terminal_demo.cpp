@@ -112,8 +112,11 @@ void show_findings(void)
     std::snprintf(line, sizeof line, "REP: %s (%s)", f.rep ? "used" : "not used",
                   f.rep_answered ? "as the terminal answered" : "terminfo; no answer yet");
     show_finding(20, line);
-    const char *set = f.line_set == LINE_SET_SHIFT ? "SO/SI" : f.line_set == LINE_SET_G0 ? "ESC ( 0" : "none";
-    std::snprintf(line, sizeof line, "Line drawing: %s%s, %s", set, f.u8 ? " (not in UTF-8: U8)" : "",
+    const char *set = f.line_set == LINE_SET_SHIFT ? "SO/SI"
+                      : f.line_set == LINE_SET_G0  ? "ESC ( 0"
+                                                   : "none";
+    std::snprintf(line, sizeof line, "Line drawing: %s%s, %s", set,
+                  f.u8 ? " (not in UTF-8: U8)" : "",
                   f.line_set_used == 1   ? "used for frames"
                   : f.line_set_used == 2 ? "used for single lines"
                                          : "frames in UTF-8");
@@ -137,7 +140,8 @@ int terminal_selftest_main(int argc, char **argv)
         return -1;
     if (!frontend_use_terminal()) {
         const char *refusal = frontend_terminal_refusal();
-        std::fprintf(stderr, "%s\n", refusal ? refusal : "mrvncfg: cannot open the terminal (/dev/tty)");
+        std::fprintf(stderr, "%s\n",
+                     refusal ? refusal : "mrvncfg: cannot open the terminal (/dev/tty)");
         return 1;
     }
     bios_set_mode(3);

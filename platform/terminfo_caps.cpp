@@ -70,10 +70,7 @@ int terminfo_read(const char *term, TerminfoCaps *caps)
     return 1;
 }
 
-int terminfo_can_draw(const TerminfoCaps *caps)
-{
-    return caps->found && caps->cup && caps->clear;
-}
+int terminfo_can_draw(const TerminfoCaps *caps) { return caps->found && caps->cup && caps->clear; }
 
 LineSetSwitch terminfo_line_set(const TerminfoCaps *caps)
 {

@@ -12,21 +12,21 @@ enum LineSetSwitch { LINE_SET_NONE, LINE_SET_G0, LINE_SET_SHIFT };
 constexpr int TERMINFO_STRING_MAX = 24;
 
 struct TerminfoCaps {
-    int found;            // the type is in the database
-    int cup;              // the cursor can be placed anywhere
-    int clear;            // the screen can be cleared
-    int colors;           // colors#, 0 when the terminal has none
-    int rgb;              // RGB or Tc: 24-bit colour
-    int rep;              // rep: repeats the last character (CSI n b)
-    int am;               // am: printing past the last column goes on at the next row
-    int u8;               // U8#: ignores the line-drawing set in UTF-8 mode
-    char acsc[128];       // pairs: VT100 graphics character, the terminal's own
+    int found;                       // the type is in the database
+    int cup;                         // the cursor can be placed anywhere
+    int clear;                       // the screen can be cleared
+    int colors;                      // colors#, 0 when the terminal has none
+    int rgb;                         // RGB or Tc: 24-bit colour
+    int rep;                         // rep: repeats the last character (CSI n b)
+    int am;                          // am: printing past the last column goes on at the next row
+    int u8;                          // U8#: ignores the line-drawing set in UTF-8 mode
+    char acsc[128];                  // pairs: VT100 graphics character, the terminal's own
     char smacs[TERMINFO_STRING_MAX]; // switch the line-drawing set in
     char rmacs[TERMINFO_STRING_MAX]; // and out
     char enacs[TERMINFO_STRING_MAX]; // make it available (designate G1)
     char kcbt[TERMINFO_STRING_MAX];  // what Shift+Tab sends
     char kb2[TERMINFO_STRING_MAX];   // what the keypad's centre key (5) sends
-    int mouse;            // kmous: the terminal reports mouse events
+    int mouse;                       // kmous: the terminal reports mouse events
 };
 
 // Fills caps from the description of terminal type `term` (TERM's value;

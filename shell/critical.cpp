@@ -21,7 +21,7 @@ namespace {
 constexpr int FIRST_CRITICAL_NUMBER = 19; // DOS error number of critical-error code 0
 constexpr int LAST_CRITICAL_CODE = 15;    // 15: invalid disk change, the last code DOS has
 constexpr char TREE_DRIVE = 'C';          // the drive that stands for the Linux tree
-constexpr uint16_t BOX_HELP_TOPIC = 0;     // F1 in the box: topic 0, as in every error box
+constexpr uint16_t BOX_HELP_TOPIC = 0;    // F1 in the box: topic 0, as in every error box
 
 // The second line for each critical-error code of a disk error.
 const char *const code_lines[] = {

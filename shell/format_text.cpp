@@ -9,8 +9,8 @@
 namespace {
 
 struct Conversion {
-    char fill;  // ' ' or '0', always written in front
-    int width;  // minimum length; 0 = none
+    char fill;   // ' ' or '0', always written in front
+    int width;   // minimum length; 0 = none
     int is_long; // "l" given: %d and %i take 32 bits
 };
 
@@ -73,22 +73,15 @@ void format_text(char *out, const char *format, ...)
         Conversion conv;
         format = read_conversion(start, &conv);
         switch (*format) {
-        case 's':
-            out = put_field(out, va_arg(args, const char *), conv);
+        case 's': out = put_field(out, va_arg(args, const char *), conv); break;
+        case 'c': *out++ = char(va_arg(args, int) & 0xFF); break;
+        case 'd':
+        case 'i':
+            out = put_number(
+                out, conv.is_long ? int32_t(va_arg(args, long)) : int16_t(va_arg(args, int)), conv);
             break;
-        case 'c':
-            *out++ = char(va_arg(args, int) & 0xFF);
-            break;
-        case 'd': case 'i':
-            out = put_number(out, conv.is_long ? int32_t(va_arg(args, long))
-                                               : int16_t(va_arg(args, int)),
-                             conv);
-            break;
-        case '%':
-            *out++ = '%';
-            break;
-        case 0:
-            continue; // the format ends inside the conversion
+        case '%': *out++ = '%'; break;
+        case 0: continue; // the format ends inside the conversion
         default:
             // Not a conversion: copying resumes at the letter, or at the "l".
             if (conv.is_long)

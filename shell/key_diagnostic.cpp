@@ -15,9 +15,9 @@ namespace {
 
 constexpr int COLS = 80;
 constexpr int FIRST_LOG_ROW = 3;
-constexpr int BYTES_SHOWN = 64;       // raw bytes kept for one line
-constexpr uint8_t TEXT_ATTR = 0x07;   // light grey on black
-constexpr uint8_t HEADER_ATTR = 0x0F; // bright white
+constexpr int BYTES_SHOWN = 64;         // raw bytes kept for one line
+constexpr uint8_t TEXT_ATTR = 0x07;     // light grey on black
+constexpr uint8_t HEADER_ATTR = 0x0F;   // bright white
 constexpr uint64_t LONE_BYTES_MS = 600; // bytes with no key after this long get a line of their own
 
 int next_log_row = FIRST_LOG_ROW; // row the next line of the list goes to
@@ -31,6 +31,7 @@ struct {
 } raw;
 
 // KeyCodes with names of their own; the others are built from their parts.
+// clang-format off
 const struct {
     KeyCode code;
     const char *name;
@@ -42,6 +43,7 @@ const struct {
     {KEY_PAD_PLUS, "Keypad +"},    {KEY_PAD_MINUS, "Keypad -"}, {KEY_ALT_MINUS, "Alt+minus"},
     {KEY_PAD_5, "Keypad 5"},
 };
+// clang-format on
 
 int screen_rows_now(void)
 {
@@ -136,8 +138,8 @@ void show_key(uint16_t pair, uint8_t flags)
         mouse_event_name(name, sizeof name);
     else
         key_code_name(code, name, sizeof name);
-    snprintf(line, sizeof line, "%-26s %04X  %-15s 0x%04X %5u  %s", bytes, pair, shift, code,
-             code, name);
+    snprintf(line, sizeof line, "%-26s %04X  %-15s 0x%04X %5u  %s", bytes, pair, shift, code, code,
+             name);
     line[COLS] = '\0';
     add_line(line);
     clear_raw();
@@ -198,8 +200,8 @@ void key_diagnostic_note_bytes(const uint8_t *bytes, size_t n)
 
 void key_code_name(KeyCode code, char *out, size_t size)
 {
-    const char *mods[] = {"", "Shift+", "Ctrl+", "Shift+Ctrl+", "Alt+", "Shift+Alt+",
-                          "Ctrl+Alt+", "Shift+Ctrl+Alt+"};
+    const char *mods[] = {"",     "Shift+",     "Ctrl+",     "Shift+Ctrl+",
+                          "Alt+", "Shift+Alt+", "Ctrl+Alt+", "Shift+Ctrl+Alt+"};
     const char *prefix = mods[(code >> 9) & 7];
     KeyCode base = code & ~0x0E00;
     for (const auto &n : named_codes)
@@ -240,7 +242,8 @@ int run_key_diagnostic(void)
     if (!frontend_use_terminal()) {
         const char *refusal = frontend_terminal_refusal();
         fprintf(stderr, "%s\n",
-                refusal ? refusal : "mrvncfg: --keys needs a terminal, and /dev/tty could not be opened");
+                refusal ? refusal
+                        : "mrvncfg: --keys needs a terminal, and /dev/tty could not be opened");
         return 1;
     }
     terminal_raw_bytes_hook = key_diagnostic_note_bytes;

@@ -11,6 +11,7 @@ uint16_t discard_type_ahead = 0; // raised by callers after each key: drop what 
 
 // Keys that share a character with another key and are told apart by their
 // scan code.
+// clang-format off
 static const struct {
     uint8_t ch, scan;
     KeyCode code;
@@ -20,6 +21,7 @@ static const struct {
     {0x0D, 0xE0, KEY_PAD_ENTER}, {0x0D, 0x32, KEY_CTRL_M},   {0x2B, 0x4E, KEY_PAD_PLUS},
     {0x2D, 0x4A, KEY_PAD_MINUS},
 };
+// clang-format on
 
 // BIOS codes that callers never see: each stands for a key they know.
 static const struct {
@@ -36,15 +38,9 @@ static const struct {
 
 // The BIOS is asked first, so that a wait that goes on after a forced end
 // still goes through the front end's wait, as any key wait does.
-int key_ready(void)
-{
-    return bios_key_ready() || forced_end_pending();
-}
+int key_ready(void) { return bios_key_ready() || forced_end_pending(); }
 
-int key_wait_ending(void)
-{
-    return forced_end_pending() != FORCED_NONE;
-}
+int key_wait_ending(void) { return forced_end_pending() != FORCED_NONE; }
 
 // The next BIOS pair; 0 with a forced end waiting, asked for before the
 // wait or during it (the BIOS read then gives 0 as well).

@@ -76,7 +76,8 @@ int main(int argc, char **argv)
     if (!frontend_use_terminal()) {
         const char *refusal = frontend_terminal_refusal();
         std::fprintf(stderr, "%s\n",
-                     refusal ? refusal : "mrvncfg: needs a terminal (/dev/tty could not be opened)");
+                     refusal ? refusal
+                             : "mrvncfg: needs a terminal (/dev/tty could not be opened)");
         return 1;
     }
     install_handlers();

@@ -31,12 +31,12 @@ static const char *const main_entries[] = {
 
 // Working state of the menu loop.
 static struct {
-    int running;                  // 0 once the user has chosen to leave
-    Window *menu;                 // the main menu's window
-    int16_t selected;             // the bar reopens on the last choice
-    Window *prompt;               // the file-name prompt's window
-    int16_t row_out;              // the prompts open at row_out + 2
-    char name[FILE_NAME_SIZE];    // the typed file name
+    int running;               // 0 once the user has chosen to leave
+    Window *menu;              // the main menu's window
+    int16_t selected;          // the bar reopens on the last choice
+    Window *prompt;            // the file-name prompt's window
+    int16_t row_out;           // the prompts open at row_out + 2
+    char name[FILE_NAME_SIZE]; // the typed file name
 } menu_state;
 
 // The frame and the status window are pictures only: a window that finds no
@@ -121,18 +121,10 @@ static void leave(void)
 static void act_on(int16_t entry)
 {
     switch (entry) {
-    case MAIN_LOAD:
-        load_action();
-        break;
-    case MAIN_CONFIGURE:
-        edit_topics();
-        break;
-    case MAIN_SAVE:
-        save_action();
-        break;
-    default:
-        leave();
-        return;
+    case MAIN_LOAD: load_action(); break;
+    case MAIN_CONFIGURE: edit_topics(); break;
+    case MAIN_SAVE: save_action(); break;
+    default: leave(); return;
     }
     status_refresh(STATUS_DATE | 0x10);
 }
@@ -146,8 +138,7 @@ void run_main_screen(void)
     // A stray click never ends the program: only Esc, Ctrl+C and eXit leave.
     while (menu_state.running && !key_wait_ending()) {
         if (select_entry(SEL_DIGITS | SEL_HOT_LETTER | SEL_RIGHT_CHOOSES | SEL_CLICKS_STAY, 3, 5, 4,
-                         main_entries, menu_state.menu, menu_state.selected, menu_state.row_out,
-                         1))
+                         main_entries, menu_state.menu, menu_state.selected, menu_state.row_out, 1))
             act_on(menu_state.selected);
         else if (menu_state.menu)
             leave();

@@ -9,10 +9,10 @@
 #include "platform/dos_files.h"
 #include "toolkit/alerts.h"
 
-uint8_t display_letter = 0;   // read by the video set-up
-uint16_t requested_lines = 0; // read by the video set-up
-uint8_t color_choice = 0;     // read by the video set-up
-uint16_t flashing_allowed = 0; // read by the colour editor
+uint8_t display_letter = 0;                      // read by the video set-up
+uint16_t requested_lines = 0;                    // read by the video set-up
+uint8_t color_choice = 0;                        // read by the video set-up
+uint16_t flashing_allowed = 0;                   // read by the colour editor
 char builtin_options[BUILTIN_OPTIONS_SIZE] = {}; // patched into the program file to set defaults
 int (*options_load_hook)(const char *name) = nullptr; // tests observe loads here
 
@@ -20,20 +20,11 @@ namespace {
 
 constexpr uint16_t ALERT_BAD_OPTION = 8;
 
-int is_letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+int is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-int is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+int is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // Position (from 1) of the letter in `letters`, either case; 0 when absent.
 int letter_position(const char *letters, char c)
@@ -176,8 +167,7 @@ char *option(char *p, int from_environment)
         return nullptr; // a lone "-" or "/" at the end names no option
     ++p;
     switch (lower(letter)) {
-    case '0':
-        return *p ? file_name_word(p, from_environment) : p;
+    case '0': return *p ? file_name_word(p, from_environment) : p;
     case 'c':
         if (int position = letter_position("mcgu", *p)) {
             color_choice = uint8_t(position);
@@ -187,12 +177,12 @@ char *option(char *p, int from_environment)
     case 'v': p = video_value(p); break;
     case 'x': p = extended_value(p); break;
     case 'm': p = run_end(p); break;
-    case 'f': case 's':
+    case 'f':
+    case 's':
         if (*p)
             ++p;
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     return after_value(p);
 }

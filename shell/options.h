@@ -6,9 +6,9 @@
 
 constexpr int BUILTIN_OPTIONS_SIZE = 68;
 
-extern uint8_t display_letter;   // 0 none, 1 b, 2 m, 3 c/e/v, 4 s: the display asked for
-extern uint16_t requested_lines; // 0 = not given, else the line count asked for
-extern uint8_t color_choice;     // 0 automatic, 1 m, 2 c, 3 g, 4 u: the colour table asked for
+extern uint8_t display_letter;    // 0 none, 1 b, 2 m, 3 c/e/v, 4 s: the display asked for
+extern uint16_t requested_lines;  // 0 = not given, else the line count asked for
+extern uint8_t color_choice;      // 0 automatic, 1 m, 2 c, 3 g, 4 u: the colour table asked for
 extern uint16_t flashing_allowed; // 1 after -XF, 0 after -Xf: blinking colours in the colour editor
 extern char builtin_options[BUILTIN_OPTIONS_SIZE]; // option text parsed before all others
 

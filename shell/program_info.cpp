@@ -78,8 +78,8 @@ struct LongOption {
     int takes_the_rest;
 };
 const LongOption long_options[] = {
-    {"--help", 0},  {"--version", 0}, {"--keys", 0},  {"--no-mouse", 0},
-    {"--dump", 1},  {"--build", 1},   {"--check", 1},
+    {"--help", 0}, {"--version", 0}, {"--keys", 0},  {"--no-mouse", 0},
+    {"--dump", 1}, {"--build", 1},   {"--check", 1},
 };
 
 constexpr int EXIT_USAGE = 2;

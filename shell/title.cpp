@@ -10,6 +10,7 @@ struct TitleText {
     const char *text;
 };
 
+// clang-format off
 static const TitleText title_texts[] = {
     {1, 15, "MRVNCFG Version 1.1"},
     {3, 6, "Configuration editor of the Morvane shell"},
@@ -20,6 +21,7 @@ static const TitleText title_texts[] = {
     {10, 33, "see README.md"},
     {11, 33, "Press any key"},
 };
+// clang-format on
 
 constexpr int64_t TITLE_SECONDS = 20; // the box goes after this many whole seconds
 

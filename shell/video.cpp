@@ -12,27 +12,24 @@
 #include "shell/status.h"
 #include "toolkit/window.h"
 
-VideoState start_state;           // the display as DOS left it
-VideoState target_state;          // the display the program works in
-uint16_t screen_rows = 25;        // the line count every layout uses
-uint16_t screen_cols = 80;        // the screen is always 80 columns wide
+VideoState start_state;                        // the display as DOS left it
+VideoState target_state;                       // the display the program works in
+uint16_t screen_rows = 25;                     // the line count every layout uses
+uint16_t screen_cols = 80;                     // the screen is always 80 columns wide
 uint16_t saved_cursor_row, saved_cursor_col;   // DOS cursor position, put back at the end
 uint16_t saved_cursor_start, saved_cursor_end; // DOS cursor shape, put back at the end
-uint16_t screen_ready = 0;        // 1 once the first setup_screen has finished
+uint16_t screen_ready = 0;                     // 1 once the first setup_screen has finished
 
-static uint8_t *saved_screen;       // the DOS screen's contents, put back at the end
-static uint16_t saved_screen_size;  // its size: 160 bytes per start-up line
-static uint16_t found_rows;         // rows the BIOS data area gave at start-up
+static uint8_t *saved_screen;      // the DOS screen's contents, put back at the end
+static uint16_t saved_screen_size; // its size: 160 bytes per start-up line
+static uint16_t found_rows;        // rows the BIOS data area gave at start-up
 
 // The fewest and most lines the program lays out: 24 for the common 80 x 24
 // terminal, 50 because the shadow screen holds no more.
 constexpr uint16_t MIN_LINES = 24;
 constexpr uint16_t MAX_LINES = 50;
 
-static uint16_t display_segment_for(uint8_t mode)
-{
-    return mode == 7 ? 0xB000 : 0xB800;
-}
+static uint16_t display_segment_for(uint8_t mode) { return mode == 7 ? 0xB000 : 0xB800; }
 
 // Scan-line code of service 12h/30h from the flags of byte 0x0489.
 static uint16_t scan_lines_of_flags(uint8_t flags)
@@ -53,10 +50,7 @@ void read_cursor_position(uint8_t page, uint16_t *row, uint16_t *col)
 }
 
 // The cursor is parked on a row that is never shown rather than switched off.
-void hide_cursor(void)
-{
-    bios_set_cursor_position(0, 50, 0);
-}
+void hide_cursor(void) { bios_set_cursor_position(0, 50, 0); }
 
 void place_cursor(uint16_t row, uint16_t col, uint8_t page)
 {

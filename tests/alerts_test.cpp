@@ -29,6 +29,7 @@ std::string tones_of(uint16_t mask, uint16_t kind)
 TEST(Alerts, MaskAndSequences)
 {
     const std::string fatal = "600/1 1200/1 600/1 1200/1 600/1 1200/1";
+    // clang-format off
     struct Case {
         uint16_t mask, kind;
         std::string tones;
@@ -46,6 +47,7 @@ TEST(Alerts, MaskAndSequences)
         {15, 3, "100/1"},
         {15, 12, "100/1"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(tones_of(c.mask, c.kind), c.tones) << "mask " << c.mask << " kind " << c.kind;
     EXPECT_EQ(tone_mask, 7);

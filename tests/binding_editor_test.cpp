@@ -80,6 +80,7 @@ TEST(LineGrid, StoreKeepsRowsUpToTheLastNonBlankOne)
     for (int i = 0; i < 39; i++)
         spaces_then_z += " |";
     spaces_then_z += "z";
+    // clang-format off
     const Case cases[] = {
         {"empty grid: two NULs", {}, std::string("\0\0", 2)},
         {"row 0 only spaces stays", {{0, "   "}}, line_list("   ")},
@@ -90,6 +91,7 @@ TEST(LineGrid, StoreKeepsRowsUpToTheLastNonBlankOne)
         {"an empty row 0 before text too", {{3, "d"}}, line_list(" | | |d")},
         {"row 39 counts", {{39, "z"}}, line_list(spaces_then_z)},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fault_reset();
@@ -121,8 +123,12 @@ std::ostream &operator<<(std::ostream &out, const Fields &f)
 
 Fields fields_of(const KeyBinding *b)
 {
-    return {b->label ? b->label : "(null)", b->matchlist ? b->matchlist : "(null)", b->keystroke,
-            b->flags, joined(b->command_set), joined(b->help_text)};
+    return {b->label ? b->label : "(null)",
+            b->matchlist ? b->matchlist : "(null)",
+            b->keystroke,
+            b->flags,
+            joined(b->command_set),
+            joined(b->help_text)};
 }
 
 TEST(EntryEditor, SessionsOnOneBinding)
@@ -143,6 +149,7 @@ TEST(EntryEditor, SessionsOnOneBinding)
     mend.help = tabs.help + "| |row two";
     key.key = 0x121;
     flags.flags = 0x100; // "Inhibit switch" kept, bit 11 dropped by the rebuilt word
+    // clang-format off
     const Case cases[] = {
         {"Esc at once: not accepted", "<Esc>", 0, 0, old},
         {"Left leaves like Esc", "<Left>", 0, 0, old},
@@ -163,9 +170,10 @@ TEST(EntryEditor, SessionsOnOneBinding)
         {"keystroke picker left with Esc", "K<Alt+F><Esc><Esc>", 1, 0, old},
         {"flags left at once: normalised, not a change", "F<Esc><Esc>", 1, 0, flags},
         {"a flag value chosen is a change", "F1<Enter><Esc><Esc>", 1, 1, flags},
-        {"every field, then Cancel changes", "LNew<Enter>Mx<Enter>K<Enter>cq<F10>Hq<F10>F2<Enter><Esc>7", 0, 0,
-         old},
+        {"every field, then Cancel changes",
+         "LNew<Enter>Mx<Enter>K<Enter>cq<F10>Hq<F10>F2<Enter><Esc>7", 0, 0, old},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         start_program(25);
@@ -207,7 +215,10 @@ TEST(EntryEditor, NewEntryStartsFromTheDefaults)
 TEST(EntryEditor, NoWorkingCopyLeavesTheEntryAlone)
 {
     const Fields old{"Old", "*.TXT", 0x120, 0x900, "a|b", "h"};
-    const struct { bool far; long n; } failures[] = {{false, 1}, {false, 2}, {true, 1}, {true, 2}};
+    const struct {
+        bool far;
+        long n;
+    } failures[] = {{false, 1}, {false, 2}, {true, 1}, {true, 2}};
     for (auto f : failures) {
         SCOPED_TRACE((f.far ? "far " : "near ") + std::to_string(f.n));
         start_program(25);
@@ -244,17 +255,19 @@ TEST(EntryEditor, OversizeFieldsAreCutOnlyWhenSaved)
     label.label = std::string(31, 'L');
     match.matchlist = std::string(63, 'M');
     commands.commands = first40;
+    // clang-format off
     const Case cases[] = {
         {"L<Esc><Esc>", whole, 0},         {"L<Enter><Esc>", label, 1},
         {"M<Enter><Esc>", match, 1},       {"c<Esc><Esc>", whole, 0},
         {"c<F10><Esc>", commands, 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
         start_program(25);
         fixture::catch_reports();
-        KeyBinding *b = fixture::make_binding(long_label.c_str(), 0x11E, 0, long_match.c_str(),
-                                              lines);
+        KeyBinding *b =
+            fixture::make_binding(long_label.c_str(), 0x11E, 0, long_match.c_str(), lines);
         session::push_keys(c.keys);
         EXPECT_EQ(edit_binding(b, b, 10), 1);
         report_error_hook = nullptr;
@@ -306,8 +319,8 @@ TEST(EntryEditor, EditsThatWouldOutgrowTheRecordAreRefused)
         report_error_hook = nullptr;
         EXPECT_EQ(headless_script_left(), 0u);
         EXPECT_EQ(fixture::report_texts(), c.reports);
-        EXPECT_TRUE(fields_of(b) == c.expected) << b->label << " / " << b->matchlist << " / "
-                                                 << joined(b->command_set);
+        EXPECT_TRUE(fields_of(b) == c.expected)
+            << b->label << " / " << b->matchlist << " / " << joined(b->command_set);
         EXPECT_EQ(changes_made, c.changes);
         free_binding(b);
     }

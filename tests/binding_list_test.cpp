@@ -44,6 +44,7 @@ TEST(BindingList, OperationsAndCursor)
         const char *keys, *labels, *cut, *tones;
         uint16_t changes;
     };
+    // clang-format off
     const Case cases[] = {
         {"3 chooses the third entry at once", {"A", "B", "C"}, "3C<Esc>", "A,B", "C", "", 1},
         {"after a cut the follower is highlighted", {"A", "B", "C"}, "2C<Enter>C<Esc>", "A", "C",
@@ -68,6 +69,7 @@ TEST(BindingList, OperationsAndCursor)
         {"an empty list starts a new entry", {}, "LN<Enter><Esc><Esc>", "N", "", "", 1},
         {"an empty list left at once stays empty", {}, "<Esc>", "", "", "", 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         run_list(c.start, c.keys);
@@ -106,7 +108,9 @@ TEST(BindingList, PastedCopiesAreIndependent)
 // Every field of a binding as one text, LineLists byte for byte.
 std::string snapshot(const KeyBinding *b)
 {
-    auto list = [](const char *l) { return std::string(l ? l : "", text_measure(l, SHAPE_LINE_LIST)); };
+    auto list = [](const char *l) {
+        return std::string(l ? l : "", text_measure(l, SHAPE_LINE_LIST));
+    };
     return std::string(b->label) + "|" + b->matchlist + "|" + std::to_string(b->keystroke) + "|" +
            std::to_string(b->flags) + "|" + list(b->command_set) + "|" + list(b->help_text);
 }
@@ -193,8 +197,8 @@ struct ShortageRun {
     std::string labels;
 };
 
-ShortageRun run_short(bool far, long n, const std::vector<const char *> &start,
-                      const char *setup, const char *choose, const char *keys)
+ShortageRun run_short(bool far, long n, const std::vector<const char *> &start, const char *setup,
+                      const char *choose, const char *keys)
 {
     run_list(start, setup);
     fixture::catch_reports();

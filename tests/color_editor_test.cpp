@@ -61,6 +61,7 @@ TEST(ColorEditor, ChangeScreenStepsTheRegionUnderTheCursor)
         const char *keys; // in the change screen, on region A
         uint8_t after;
     };
+    // clang-format off
     const Case cases[] = {
         {"Right: white to black, background kept", 0, 0, 0x1F, "<Right>", 0x10},
         {"Left: black to white", 0, 0, 0x10, "<Left>", 0x1F},
@@ -86,6 +87,7 @@ TEST(ColorEditor, ChangeScreenStepsTheRegionUnderTheCursor)
         {"Ctrl+C leaves", 0, 0, 0x1F, "<Right><Ctrl+C>", 0x10},
         {"Enter leaves", 0, 0, 0x1F, "<Right><Enter>", 0x10},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         start_program(25);
@@ -125,6 +127,7 @@ TEST(ColorEditor, MenuKeepsOrForgetsTheWorkingCopies)
         const char *bw, *color, *gray; // region A to C afterwards
         uint16_t changes;
     };
+    // clang-format off
     const Case cases[] = {
         {"Esc at once keeps everything, no change", "<Esc>", "07 0F 07 ", "1E 1F 17 ",
          "60 6F 60 ", 0},
@@ -145,6 +148,7 @@ TEST(ColorEditor, MenuKeepsOrForgetsTheWorkingCopies)
         {"Gray by its digit, then changed", "P3C<Right><Esc><Esc>", "07 0F 07 ", "1E 1F 17 ",
          "61 6F 60 ", 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         start_program(25);
@@ -188,11 +192,13 @@ TEST(ColorEditor, StartsOnTheTableChosenAtStartUp)
         const char *title;
     };
     // 4 keeps the program's own colours: the display in use decides.
+    // clang-format off
     const Case cases[] = {
         {1, 0, "   Sample B&W Table   "},   {2, 0, "  Sample Color Table  "},
         {3, 0, "Sample Grayscale Table"},   {4, 0, "  Sample Color Table  "},
         {4, 1, "   Sample B&W Table   "},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         start_program(25);
@@ -261,6 +267,7 @@ TEST(ColorEditor, TableMenuNearTheBottomStillOffersEveryTable)
 
 // The sample window's frame and inside, columns 0 to 31 (the shadow aside),
 // for the default Color table with no region marked.
+// clang-format off
 const char *const sample_picture[23] = {
     "┌────  Sample Color Table  ────┐",
     "│                              │",
@@ -286,9 +293,11 @@ const char *const sample_picture[23] = {
     "│                              │",
     "└──────────────────────────────┘",
 };
+// clang-format on
 
 // The colour of each cell: a region's letter stands for its attribute in the
 // table, '#' for the frame (colour 0 of the program's own colours).
+// clang-format off
 const char *const sample_colours[23] = {
     "################################",
     "#CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC#",
@@ -314,6 +323,7 @@ const char *const sample_colours[23] = {
     "#CCCCCCCCCCCCCCCCCCCCCCCCCCCCCC#",
     "################################",
 };
+// clang-format on
 
 constexpr int SAMPLE_TOP = 1, SAMPLE_LEFT = 44;
 
@@ -334,7 +344,9 @@ void expect_sample(const ColorTable &t, int marked)
         std::string want = sample_picture[r];
         size_t at = 0;
         for (int c = 0; c < 32; c++) {
-            size_t len = (unsigned char)want[at] < 0x80 ? 1 : (unsigned char)want[at] < 0xE0 ? 2 : 3;
+            size_t len = (unsigned char)want[at] < 0x80   ? 1
+                         : (unsigned char)want[at] < 0xE0 ? 2
+                                                          : 3;
             std::string ch = want.substr(at, len);
             at += len;
             char letter = sample_colours[r][c];
@@ -349,9 +361,10 @@ void expect_sample(const ColorTable &t, int marked)
             }
             int row = SAMPLE_TOP + r, col = SAMPLE_LEFT + c;
             if ((utf8_cell(row, col) != ch || headless_attr_at(row, col) != attr) && faults++ < 5)
-                ADD_FAILURE() << "sample row " << r << " column " << c << ": '" << utf8_cell(row, col)
-                              << "' in " << std::hex << (int)headless_attr_at(row, col)
-                              << ", wanted '" << ch << "' in " << (int)attr;
+                ADD_FAILURE() << "sample row " << r << " column " << c << ": '"
+                              << utf8_cell(row, col) << "' in " << std::hex
+                              << (int)headless_attr_at(row, col) << ", wanted '" << ch << "' in "
+                              << (int)attr;
         }
     }
 }
@@ -375,7 +388,8 @@ TEST(ColorEditor, SampleMatchesTheShellScreenCellByCell)
             EXPECT_EQ(headless_char_at(3, 5), 0xDA);
             EXPECT_EQ(headless_char_at(21, 5), 0xC0);
             EXPECT_EQ(session::screen_chars(20, 6, 14), "[N] Help: text");
-            EXPECT_EQ(session::screen_chars(4, 6, 30), std::string("<\x1B\x1A>      for foreground color"));
+            EXPECT_EQ(session::screen_chars(4, 6, 30),
+                      std::string("<\x1B\x1A>      for foreground color"));
         });
         push_keys("<End>");
         headless_push_check([] { expect_sample(DEFAULT_COLOR, 13); });
@@ -393,10 +407,13 @@ TEST(ColorEditor, OnlyTheCursorLineIsHighlighted)
         const char *keys;
         int line; // list line with the bar (3 = region A)
     };
+    // clang-format off
     const Case cases[] = {
         {"", 3}, {"<Up>", 16}, {"<Up><Up>", 15}, {"<Down>", 4},
-        {"<Up><Down>", 3}, {"<End>", 16}, {"<End><Home>", 3}, {"<Home><Up><Up><Down><Down><Down>", 4},
+        {"<Up><Down>", 3}, {"<End>", 16}, {"<End><Home>", 3},
+        {"<Home><Up><Up><Down><Down><Down>", 4},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
         start_program(25);

@@ -18,10 +18,7 @@ namespace {
 
 std::vector<std::pair<int, std::string>> reports; // what report_error was asked to show
 
-void record_report(int kind, const char *text)
-{
-    reports.emplace_back(kind, text);
-}
+void record_report(int kind, const char *text) { reports.emplace_back(kind, text); }
 
 class ConfigDefaults : public ::testing::Test {
 protected:
@@ -78,7 +75,7 @@ TEST_F(ConfigDefaults, ListsAndTextsAfterStart)
     EXPECT_EQ(overrides[4], std::make_pair(std::string("lomb.exe"), FlagWord(0x30404)));
     EXPECT_EQ(overrides.back(), std::make_pair(std::string("zu.exe"), FlagWord(0x30404)));
 
-    EXPECT_STREQ(config.default_command, "view.exe \x04" "f -xI");
+    EXPECT_STREQ(config.default_command, "view.exe \004f -xI");
     EXPECT_EQ(config.default_command_flags, 0x900u);
     EXPECT_STREQ(config.banner, "The Quarvel Hennick ");
     EXPECT_STREQ(config.sort_formats[3], "");
@@ -102,6 +99,7 @@ TEST_F(ConfigDefaults, BindingRows)
         std::vector<std::string> command_set;
         std::vector<std::string> help_text;
     };
+    // clang-format off
     const Row rows[] = {
         {0, "Select all entries", 0x0420, 0, "", {"sel @ *.*"},
          {" ", "                   -------------------------------", " ",
@@ -123,6 +121,7 @@ TEST_F(ConfigDefaults, BindingRows)
         {47, "Batch ref - CTRL LETTER", 0xFFFE, 0x8, "", {"m*n x MVN-CTL\x04" "c.BAT \x04" "f"},
          {" ---\tCTRL-letter\tInitiate MVN-CTLx.BAT if available"}},
     };
+    // clang-format on
     for (const Row &row : rows) {
         SCOPED_TRACE(row.index + 1);
         KeyBinding *binding = binding_at(row.index);
@@ -257,6 +256,7 @@ TEST(TextCopy, BoundedTakeCutsAndTerminates)
         std::vector<std::string> lines;
         long advanced;
     };
+    // clang-format off
     const Case cases[] = {
         {"abc", 0, SHAPE_STRING, {"abc"}, 3},
         {"", 0, SHAPE_STRING, {""}, 0},
@@ -267,6 +267,7 @@ TEST(TextCopy, BoundedTakeCutsAndTerminates)
         {std::string("\x05", 1), 1, SHAPE_LINE_LIST, {}, 1},
         {std::string("\x02\x00" "xy", 4), 1, SHAPE_LINE_LIST, {"xy"}, 4},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         // A heap copy of exactly these bytes, so that a read past them is

@@ -2,25 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <string>
-#include <tuple>
-#include <csignal>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "binding_fixture.h"
 #include "config/config.h"
 #include "config/config_file.h"
 #include "config/defaults.h"
@@ -29,9 +30,8 @@
 #include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
-#include "toolkit/error_report.h"
-#include "binding_fixture.h"
 #include "scratch_files.h"
+#include "toolkit/error_report.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +40,7 @@ namespace {
 typedef std::pair<int, std::string> Report;
 std::vector<Report> reports; // what report_error was asked to show
 
-void record_report(int kind, const char *text)
-{
-    reports.emplace_back(kind, text);
-}
+void record_report(int kind, const char *text) { reports.emplace_back(kind, text); }
 
 const Report read_error{1, "Cfg read error"};
 const Report write_error{1, "Write error"};
@@ -154,11 +151,12 @@ TEST_F(ConfigFile, SaveAfterStartHoldsTheTables)
     EXPECT_EQ(first.substr(39, 2), std::string("\xDA\x00", 2)); // 218
     EXPECT_EQ(first.substr(41, 2), std::string(" \0", 2));
     EXPECT_EQ(first.substr(first.size() - 2), std::string("\0\0", 2));
-    EXPECT_EQ(records[8].second.substr(0, 9), std::string("\x0B\x00\x04\x00\x00\x00" "cls", 9));
+    EXPECT_EQ(records[8].second.substr(0, 9), std::string("\x0B\x00\x04\x00\x00\x00", 6) + "cls");
 
     // Every byte: the default file kept as a fuzz seed had each of its
     // records compared with the default tables, field by field.
-    auto kept = records_of(slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg"));
+    auto kept =
+        records_of(slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg"));
     ASSERT_EQ(kept.size(), records.size());
     for (size_t i = 0; i < records.size(); i++)
         EXPECT_EQ(records[i], kept[i]) << "record " << i + 1;
@@ -253,10 +251,10 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     fs::create_directory("CFG.DIR");
     fs::create_directory("sub");
     struct Case {
-        const char *name;      // as the user typed it
-        const char *file;      // the file saved and loaded
-        const char *backup;    // what the old file becomes
-        const char *on_load;   // current_file_name after a load
+        const char *name;    // as the user typed it
+        const char *file;    // the file saved and loaded
+        const char *backup;  // what the old file becomes
+        const char *on_load; // current_file_name after a load
     };
     const Case cases[] = {
         {"SETUP", "SETUP.CFG", "SETUP.BAK", "SETUP.CFG"},
@@ -281,9 +279,10 @@ TEST_F(ConfigFile, NamesBackupsAndCurrentFileName)
     }
     EXPECT_TRUE(reports.empty());
     // Backups lie beside their files and no temporary file is left.
-    EXPECT_EQ(files(), (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
-                                                 "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG",
-                                                 "new.BAK", "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"CFG.DIR/SETUP.BAK", "CFG.DIR/SETUP.CFG", "SETUP.",
+                                        "SETUP.BAK", "SETUP.CFG", "UP.BAK", "UP.CFG", "new.BAK",
+                                        "new.cfg", "sub/my.BAK", "sub/my.conf.x"}));
 }
 
 // Where letter case tells names apart, a name that differs only in case is
@@ -373,9 +372,9 @@ TEST_F(ConfigFile, SaveRefusesWhatIsNoWritableFile)
         const char *report;
     };
     const Case cases[] = {
-        {"DIR.CFG", "Unable to open DIR.CFG"},  {"PIPE", "Unable to open PIPE.CFG"},
-        {"RO", "Unable to open RO.CFG"},        {"DEV", "Unable to open DEV.CFG"},
-        {"   ", "Unable to open    .CFG"},      {"sub\\  .X", "Unable to open sub\\  .X"},
+        {"DIR.CFG", "Unable to open DIR.CFG"}, {"PIPE", "Unable to open PIPE.CFG"},
+        {"RO", "Unable to open RO.CFG"},       {"DEV", "Unable to open DEV.CFG"},
+        {"   ", "Unable to open    .CFG"},     {"sub\\  .X", "Unable to open sub\\  .X"},
         {"", "Unable to open .CFG"},
     };
     for (const Case &c : cases) {
@@ -435,12 +434,14 @@ TEST_F(ConfigFile, InPlaceFailureWritesTheOldBytesBack)
     spill("HARD.BAK", "older");
     struct Case {
         const char *what;
-        int write;              // this logical write comes up short
-        FaultService service;   // or this service fails once
+        int write;            // this logical write comes up short
+        FaultService service; // or this service fails once
     };
     const Case cases[] = {
-        {"first record", 1, FAULT_OPEN}, {"a binding", 30, FAULT_OPEN},
-        {"end record", 60, FAULT_OPEN},  {"sync", 0, FAULT_COMMIT},
+        {"first record", 1, FAULT_OPEN},
+        {"a binding", 30, FAULT_OPEN},
+        {"end record", 60, FAULT_OPEN},
+        {"sync", 0, FAULT_COMMIT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -466,7 +467,8 @@ int as_unprivileged(int (*step)(void))
 {
     pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(99);
         _exit(step());
     }
@@ -564,6 +566,7 @@ TEST_F(ConfigFile, FailedLoadsChangeNothing)
         int read_fault;    // the n-th read fails with a general failure
         std::string report;
     };
+    // clang-format off
     const Case cases[] = {
         {"missing", "NOPE", "", 0, "Unable to open NOPE.CFG"},
         {"40 characters", long_name, "", 0, "Unable to open " + std::string(21, 'n') + ".CFG"},
@@ -578,11 +581,12 @@ TEST_F(ConfigFile, FailedLoadsChangeNothing)
         {"no end record", "SHORT", header + args + quick + binding + banner, 0, "Cfg read error"},
         {"end record cut", "SHORT", header + args + quick + banner + end_record.substr(0, 2), 0,
          "Cfg read error"},
-        {"record too long", "SHORT", header + args + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')),
-         0, "Cfg read error"},
+        {"record too long", "SHORT",
+         header + args + rec(0x8A, std::string(RECORD_PAYLOAD_MAX + 1, 'x')), 0, "Cfg read error"},
         {"read fails", "SHORT", header + args + quick + binding + banner + end_record, 1,
          "Cfg read error"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();
@@ -636,7 +640,7 @@ TEST_F(ConfigFile, UnknownRecordTypeIsFatalAfterPuttingTheWorkBack)
     reader_note = nullptr;
     report_error_hook = record_report;
     // A damaged record is only a read error when it arrives short.
-    spill("BAD.CFG", header + "\x8C\x09\x00" "x");
+    spill("BAD.CFG", header + std::string("\x8C\x09\x00", 3) + "x");
     EXPECT_EQ(load_config("BAD"), 0);
     EXPECT_EQ(reports, std::vector<Report>{read_error});
 }
@@ -662,9 +666,11 @@ TEST_F(ConfigFile, ReaderTellsEveryMend)
         std::vector<Note> notes;
         int ended = 1; // an end record follows
     };
+    // clang-format off
     const Case cases[] = {
         {"string without NUL", rec(0x81, "abc"), {{1, 12, "missing NUL added"}}},
-        {"string too long", rec(0x81, std::string(70, 'a') + '\0'), {{1, 76, "string cut to its field"}}},
+        {"string too long", rec(0x81, std::string(70, 'a') + '\0'),
+         {{1, 76, "string cut to its field"}}},
         {"bytes behind a string", rec(0x81, std::string("ab\0xy", 5)),
          {{1, 12, "bytes after the last field ignored"}}},
         {"number cut", rec(0x82, "\1\2"),
@@ -687,8 +693,10 @@ TEST_F(ConfigFile, ReaderTellsEveryMend)
          {{1, 18, "missing NUL added"}, {1, 18, "missing NUL added"},
           {1, 18, "LineList runs past its record"}, {1, 18, "LineList runs past its record"}}},
         {"record too long", std::string("\x8A\xFF\xFF", 3), {{1, 7, "record too long"}}, 0},
-        {"file ends", std::string("\x81\x05\x00" "ab", 5), {{1, 11, "file ends before end record"}}, 0},
+        {"file ends", std::string("\x81\x05\x00" "ab", 5),
+         {{1, 11, "file ends before end record"}}, 0},
     };
+    // clang-format on
     reader_note = record_note;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -709,9 +717,9 @@ TEST_F(ConfigFile, ReaderTellsEveryMend)
 TEST_F(ConfigFile, HostileRecordsAreHeldToTheirBounds)
 {
     std::string binding = std::string("\1\0\0\0\x0D\0", 6) + "label" + std::string(1, '\0') +
-                          "*.X" + std::string(1, '\0') + std::string("\x40\x00" "cmd", 5);
-    std::string overrides = std::string("\x09\x00\4\0\0\0", 6) + std::string(20, 'p') +
-                            std::string("\0\5\0", 3);
+                          "*.X" + std::string(1, '\0') + std::string("\x40\x00", 2) + "cmd";
+    std::string overrides =
+        std::string("\x09\x00\4\0\0\0", 6) + std::string(20, 'p') + std::string("\0\5\0", 3);
     std::string bytes = header + rec(0x81, std::string(100, 'a')) +
                         rec(0x82, std::string("\7\0\0\0", 4) + std::string(90, 'c')) +
                         rec(0x83, std::string(300, 'L')) + rec(0x88, overrides) +
@@ -759,8 +767,7 @@ TEST_F(ConfigFile, ARecordReadsTheSameWithOrWithoutAListener)
     const Case cases[] = {
         {"as written", std::string("\5\0ab\0\0\0\3\0h\0\0", 12), "ab", "h"},
         {"empty lists", std::string("\1\0\0\1\0\0", 6), "", ""},
-        {"an empty line before the end",
-         std::string("\6\0a\0\0z\0\0\3\0h\0\0", 13), "a", "h"},
+        {"an empty line before the end", std::string("\6\0a\0\0z\0\0\3\0h\0\0", 13), "a", "h"},
         {"bytes behind the help text", std::string("\2\0\0\0\3\0h\0\0zz", 12), "", "h"},
         {"help text without its empty line", std::string("\1\0\0\2\0h\0", 7), "", "h"},
         {"length past the record", std::string("\1\0\0\x09\0h\0\0", 8), "", "h"},
@@ -873,13 +880,14 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     ASSERT_EQ(save_config("GOOD"), 1);
     struct Case {
         const char *what;
-        int far;  // 1: the far heap fails, 0: the near heap
-        long at;  // on this allocation of the load
+        int far; // 1: the far heap fails, 0: the near heap
+        long at; // on this allocation of the load
         int bindings;
         int overrides;
     };
     // Near allocations of a default load: 11 override nodes, then per binding
     // the node, the label and the matchlist.
+    // clang-format off
     const Case cases[] = {
         {"an override node", 0, 3, 48, 10},
         {"a binding node", 0, 12, 47, 11},
@@ -887,6 +895,7 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
         {"a matchlist", 0, 17, 47, 11},
         {"a command set", 1, 3, 48, 11},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reports.clear();
@@ -902,7 +911,8 @@ TEST_F(ConfigFile, MemoryShortageWhileLoading)
     // The command set of binding 2 went missing: its help text is still its own.
     KeyBinding *second = config.bindings->next;
     EXPECT_EQ(second->command_set, nullptr);
-    EXPECT_STREQ(second->help_text, " ---\tALT-SPACE\tSelect/deselect all files with this extension");
+    EXPECT_STREQ(second->help_text,
+                 " ---\tALT-SPACE\tSelect/deselect all files with this extension");
     EXPECT_STREQ(second->next->label, "Select popup window");
 }
 
@@ -953,6 +963,7 @@ TEST_F(ConfigFile, ALoadRefillsTheBindingsTheLoadBeforeReplaced)
         const char *what;
         std::vector<BindingTexts> file;
     };
+    // clang-format off
     const Case cases[] = {
         {"the same texts", before},
         {"longer texts",
@@ -966,6 +977,7 @@ TEST_F(ConfigFile, ALoadRefillsTheBindingsTheLoadBeforeReplaced)
           {"Four", "", "", "4"}, {"Five", "*.5", "5|5", "five|5"}}},
         {"fewer bindings than kept", {{"Only", "*.O", "only|this", "the one"}}},
     };
+    // clang-format on
     set_binding_list(before);
     ASSERT_EQ(save_config("BEFORE.CFG"), 1);
     // The list loaded twice: the second load keeps the first one's bindings.
@@ -1059,7 +1071,10 @@ TEST_F(ConfigFile, FailuresAfterTheLastWriteKeepTheOldFile)
         int backup_exists;
     };
     const Case cases[] = {
-        {FAULT_COMMIT, 0}, {FAULT_CLOSE, 0}, {FAULT_REPLACE, 0}, {FAULT_REPLACE, 1},
+        {FAULT_COMMIT, 0},
+        {FAULT_CLOSE, 0},
+        {FAULT_REPLACE, 0},
+        {FAULT_REPLACE, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.service << " backup " << c.backup_exists);
@@ -1118,7 +1133,8 @@ TEST_F(ConfigFile, DiskFullFoundByTheBufferFailsTheSave)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(slurp("SETUP.CFG"), "old file");
     EXPECT_EQ(slurp("OTHER.CFG"), "old shared");
-    EXPECT_EQ(files(), (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG", "SETUP.CFG"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"HARD.BAK", "HARD.CFG", "OTHER.CFG", "SETUP.CFG"}));
 }
 
 TEST_F(ConfigFile, BindingTooBigForARecordFailsTheSave)

@@ -36,10 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Plain characters are typed, <Name> is a named key.
-void push_keys(const char *keys)
-{
-    ASSERT_TRUE(headless_push_keys(keys)) << keys;
-}
+void push_keys(const char *keys) { ASSERT_TRUE(headless_push_keys(keys)) << keys; }
 
 bool screen_shows(const std::string &text)
 {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,7 +42,8 @@ protected:
     }
     static void put(const std::string &path, const std::string &text)
     {
-        fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path().empty() ? "."
+                                                                    : fs::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
     static std::string get(const std::string &path)
@@ -71,6 +72,7 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
     put("Dir/Sub/TWO.CFG", "upper");
     put("Dir/Sub/Plain", "no extension");
     put("Dir/Sub/Dotted.", "dotted");
+    // clang-format off
     struct Case {
         const char *name;
         const char *content;
@@ -94,6 +96,7 @@ TEST_F(DosFiles, NamesIgnoreCaseWhenTheExactNameIsMissing)
         {"dir\\sub", "<error 5>"},          // a directory is not a file
         {"", "<error 2>"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(read_dos(c.name), c.content) << "name " << c.name;
 
@@ -209,6 +212,7 @@ int record_critical(int dos_error_number)
 
 TEST_F(DosFiles, CriticalErrorsAskTheHook)
 {
+    // clang-format off
     struct Case {
         FaultService service;
         int error;
@@ -222,6 +226,7 @@ TEST_F(DosFiles, CriticalErrorsAskTheHook)
         {FAULT_OPEN, DOS_ACCESS_DENIED, 1, 0, 0},    // not a critical error
         {FAULT_READ, DOS_GENERAL_FAILURE, 0, 1, 0},
     };
+    // clang-format on
     put("DATA.CFG", "data");
     critical_error_hook = record_critical;
     for (const Case &c : cases) {
@@ -339,22 +344,22 @@ int with_file_limit(long limit, int (*step)(void))
 // found out, and every later write, commit and close, as a full disk.
 TEST_F(DosFiles, FailedWriteBehindIsNeverMissed)
 {
-    EXPECT_EQ(with_file_limit(1000, [] {
-                  int handle = dos_create("FULL.CFG");
-                  if (handle < 0)
-                      return 1;
-                  char block[600] = {};
-                  if (dos_write(handle, block, 600) != 600 || dos_write(handle, block, 600) != 600)
-                      return 2; // both taken by the buffer
-                  if (dos_commit(handle) != -1 || dos_error != DOS_DISK_FULL)
-                      return 3;
-                  if (dos_write(handle, block, 1) != 0 || dos_error != DOS_DISK_FULL)
-                      return 4;
-                  if (dos_close(handle) != -1 || dos_error != DOS_DISK_FULL)
-                      return 5;
-                  return 0;
-              }),
-              0);
+    auto refused_write_behind = [] {
+        int handle = dos_create("FULL.CFG");
+        if (handle < 0)
+            return 1;
+        char block[600] = {};
+        if (dos_write(handle, block, 600) != 600 || dos_write(handle, block, 600) != 600)
+            return 2; // both taken by the buffer
+        if (dos_commit(handle) != -1 || dos_error != DOS_DISK_FULL)
+            return 3;
+        if (dos_write(handle, block, 1) != 0 || dos_error != DOS_DISK_FULL)
+            return 4;
+        if (dos_close(handle) != -1 || dos_error != DOS_DISK_FULL)
+            return 5;
+        return 0;
+    };
+    EXPECT_EQ(with_file_limit(1000, refused_write_behind), 0);
 }
 
 // The bytes of a test file: byte i is i modulo 251, so that a byte out of
@@ -375,9 +380,9 @@ TEST_F(DosFiles, ReadViewsGiveWhatDosReadGives)
     put("VIEW.DAT", pattern(70000));
     struct Case {
         const char *what;
-        int read_fault;           // the n-th read (view or dos_read) fails
-        std::vector<int> counts;  // asked for one after the other
-        std::vector<int> got;     // -1: failed, nothing read
+        int read_fault;          // the n-th read (view or dos_read) fails
+        std::vector<int> counts; // asked for one after the other
+        std::vector<int> got;    // -1: failed, nothing read
     } cases[] = {
         {"small", 0, {3, 2, 0, 9}, {3, 2, 0, 9}},
         {"across the buffer", 0, {60000, 9000, 1000}, {60000, 9000, 1000}},
@@ -470,11 +475,11 @@ TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
 {
     struct Case {
         const char *what;
-        int short_write;  // the n-th write is cut short...
-        int keep;         // ...to this many bytes
-        int write_fault;  // the n-th write fails
-        int error;        // with this error
-        int retry;        // and the critical-error box says RETRY
+        int short_write; // the n-th write is cut short...
+        int keep;        // ...to this many bytes
+        int write_fault; // the n-th write fails
+        int error;       // with this error
+        int retry;       // and the critical-error box says RETRY
     } cases[] = {
         {"no fault", 0, 0, 0, 0, 0},
         {"short write, nothing kept", 2, 0, 0, 0, 0},
@@ -510,14 +515,14 @@ TEST_F(DosFiles, WritesBuiltInPlaceAreDosWrites)
     critical_error_hook = nullptr;
     // A full disk that the flush for the room finds: no room, and the
     // dos_write made instead says so as it would have.
-    EXPECT_EQ(with_file_limit(1000, [] {
-                  WriteOutcome plain = write_blocks("FULL1.DAT", {40000, 30000, 5}, 0);
-                  WriteOutcome in_place = write_blocks("FULL2.DAT", {40000, 30000, 5}, 1);
-                  WriteOutcome expected = {{40000, 0, 0}, {0, DOS_DISK_FULL, DOS_DISK_FULL}, {}};
-                  expected.file = plain.file;
-                  return plain == expected && in_place == plain ? 0 : 1;
-              }),
-              0);
+    auto full_disk = [] {
+        WriteOutcome plain = write_blocks("FULL1.DAT", {40000, 30000, 5}, 0);
+        WriteOutcome in_place = write_blocks("FULL2.DAT", {40000, 30000, 5}, 1);
+        WriteOutcome expected = {{40000, 0, 0}, {0, DOS_DISK_FULL, DOS_DISK_FULL}, {}};
+        expected.file = plain.file;
+        return plain == expected && in_place == plain ? 0 : 1;
+    };
+    EXPECT_EQ(with_file_limit(1000, full_disk), 0);
 }
 
 } // namespace

@@ -15,10 +15,7 @@ namespace editor_session {
 
 inline std::vector<std::string> reports; // texts of the reports, in order
 
-inline void collect_report(int, const char *text)
-{
-    reports.push_back(text);
-}
+inline void collect_report(int, const char *text) { reports.push_back(text); }
 
 // A started program whose error reports go to `reports`.
 inline void start(void)

@@ -28,18 +28,11 @@ std::string edited_settings(void)
     return text + std::to_string(config.override_count);
 }
 
-class EditorsSave : public ::testing::Test
-{
-  protected:
+class EditorsSave : public ::testing::Test {
+protected:
     fs::path home, directory;
-    void SetUp() override
-    {
-        ASSERT_TRUE(enter_scratch_directory("editors", &home, &directory));
-    }
-    void TearDown() override
-    {
-        leave_scratch_directory(home, directory);
-    }
+    void SetUp() override { ASSERT_TRUE(enter_scratch_directory("editors", &home, &directory)); }
+    void TearDown() override { leave_scratch_directory(home, directory); }
 };
 
 TEST_F(EditorsSave, EditsComeBackFromTheFile)

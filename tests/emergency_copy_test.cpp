@@ -27,10 +27,10 @@
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/pc.h"
+#include "scratch_files.h"
+#include "session_harness.h"
 #include "shell/critical.h"
 #include "toolkit/error_report.h"
-#include "session_harness.h"
-#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +43,7 @@ TEST(EmergencyCopyName, BesideTheFileOrInTheCurrentDirectory)
         int attempt, in_current_directory;
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 0, 0, "MRVNCFG.SAV"},
         {"", 3, 0, "MRVNCFG.SV3"},
@@ -55,6 +56,7 @@ TEST(EmergencyCopyName, BesideTheFileOrInTheCurrentDirectory)
         {"C:\\MRVN\\A.CFG", 0, 1, "A.SAV"},
         {"C:X.CFG", 1, 1, "X.SV1"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.current) + " attempt " + std::to_string(c.attempt));
         strcpy(current_file_name, c.current);
@@ -127,6 +129,7 @@ TEST_F(EmergencyCopyTest, NextFreeNameModeAndContent)
         std::vector<std::string> existing; // files, or "name->target" for a symbolic link
         const char *expected;
     };
+    // clang-format off
     const Case cases[] = {
         {{}, "X.SAV"},
         {{"X.SAV"}, "X.SV1"},
@@ -134,6 +137,7 @@ TEST_F(EmergencyCopyTest, NextFreeNameModeAndContent)
         {{"X.SAV->elsewhere"}, "X.SV1"},     // a link is not followed, nor replaced
         {{"X.SAV", "X.SV1->/nonexistent/x"}, "X.SV2"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
         for (const auto &e : fs::directory_iterator(dir))
@@ -254,19 +258,22 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndKeepsTheWorkThenEndsAsBefore)
             forced_end_request(FORCED_TERMINATE); // the first request counts
             bios_read_key();
         },
-        testing::KilledBySignal(SIGHUP), "the terminal hung up; unsaved changes kept in /.*/X.SV1\n$");
+        testing::KilledBySignal(SIGHUP),
+        "the terminal hung up; unsaved changes kept in /.*/X.SV1\n$");
     EXPECT_EXIT(
         {
             forced_end_request(FORCED_SIZE_NOTICE);
             bios_key_ready();
         },
-        testing::ExitedWithCode(1), "^mrvncfg: ended at the terminal size notice; unsaved changes kept in /.*/X.SV2\n$");
+        testing::ExitedWithCode(1),
+        "^mrvncfg: ended at the terminal size notice; unsaved changes kept in /.*/X.SV2\n$");
     EXPECT_EXIT(
         {
             report_error_hook = ignore_report;
             report_error(ERROR_FATAL, "Cfg file format error");
         },
-        testing::ExitedWithCode(13), "^mrvncfg: Cfg file format error; unsaved changes kept in /.*/X.SV3\n$");
+        testing::ExitedWithCode(13),
+        "^mrvncfg: Cfg file format error; unsaved changes kept in /.*/X.SV3\n$");
     for (const char *name : {"X.SAV", "X.SV1", "X.SV2", "X.SV3"}) {
         SCOPED_TRACE(name);
         expect_loads_back(dir / name);
@@ -283,7 +290,8 @@ TEST_F(EmergencyCopyDeathTest, ForcedEndKeepsTheWorkThenEndsAsBefore)
             forced_end_request(FORCED_SIZE_NOTICE);
             bios_key_ready();
         },
-        testing::ExitedWithCode(1), "^mrvncfg: ended at the terminal size notice; nothing was saved\n$");
+        testing::ExitedWithCode(1),
+        "^mrvncfg: ended at the terminal size notice; nothing was saved\n$");
     EXPECT_EQ(entries(dir).size(), 4u) << "no copy without changes";
     keep_work_hook = nullptr;
 }
@@ -417,7 +425,8 @@ TEST_F(EmergencyCopyDeathTest, FatalLoadAtTheMainMenuLeavesACopy)
         if (e.path().extension() != ".SAV")
             continue;
         copies++;
-        EXPECT_EQ(fs::status(e.path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(e.path()).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
         ASSERT_TRUE(load_config(e.path().c_str()));
         EXPECT_EQ(std::string(config.banner).substr(0, 4), "Kept");
     }

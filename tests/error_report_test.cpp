@@ -62,7 +62,7 @@ TEST(ErrorReportDeathTest, AReportThatCannotBeShownEndsTheProgram)
 {
     struct Case {
         const char *what;
-        long failing;  // near allocation that fails
+        long failing; // near allocation that fails
         const char *(*keep)(void);
         const char *said;
     };

@@ -23,6 +23,7 @@ struct IntCase {
 
 TEST(FormatText, NumbersAndCharacters)
 {
+    // clang-format off
     const IntCase cases[] = {
         {"%02d:%02d:%02d", 9, 5, 3, "09:05:03"},
         {"%2d", 125, 0, 0, "125"},              // the width is a minimum
@@ -42,6 +43,7 @@ TEST(FormatText, NumbersAndCharacters)
         {"abc%05l", 0, 0, 0, "abc"},
         {"", 0, 0, 0, ""},
     };
+    // clang-format on
     for (const IntCase &c : cases)
         EXPECT_EQ(fmt(c.format, c.a, c.b, c.c), c.expected) << "format " << c.format;
 }

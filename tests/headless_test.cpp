@@ -101,6 +101,7 @@ TEST_F(HeadlessTest, KeyWaitIdlesUpToTheNextSecondAndTypesScriptedKeys)
 
 TEST_F(HeadlessTest, NamedKeysGiveTheBiosPairs)
 {
+    // clang-format off
     struct Case {
         const char *name;
         uint16_t pair;
@@ -113,6 +114,7 @@ TEST_F(HeadlessTest, NamedKeysGiveTheBiosPairs)
         {"Alt+=", 0x8300, SHIFT_ALT},  {"PadEnter", 0xE00D, 0},
         {"Ctrl+-", 0x0C1F, SHIFT_CTRL}, {"Alt+Space", 0x3920, SHIFT_ALT},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(headless_push_named(c.name), 1);
@@ -158,7 +160,8 @@ TEST_F(HeadlessTest, ScreenTextShowsCodePage437Glyphs)
         bios_set_cursor_position(0, 1, pc.cursor_col + 1);
     }
     EXPECT_EQ(headless_screen_line(1).substr(0, 17), "\u2666\u2554\u2550\u2192 A\u00a0z");
-    EXPECT_EQ(headless_screen_text(), "\n\u2666\u2554\u2550\u2192 A\u00a0z" + std::string(23, '\n'));
+    EXPECT_EQ(headless_screen_text(),
+              "\n\u2666\u2554\u2550\u2192 A\u00a0z" + std::string(23, '\n'));
     EXPECT_EQ(headless_attr_line(1).substr(0, 18), "1F1F1F1F1F1F1F1F07");
 }
 

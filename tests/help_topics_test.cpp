@@ -103,6 +103,7 @@ struct Fixed {
     std::vector<std::string> lines;
 };
 
+// clang-format off
 const Fixed fixed_lines[] = {
     {0,
      {" Enter any combination of DOS or MVN intrinsic command lines",
@@ -249,6 +250,7 @@ const Fixed fixed_lines[] = {
       "\t\tview \x04" "f",
       " \xFE Flags", " \xFE Command line"}},
 };
+// clang-format on
 
 TEST(HelpTopics, FixedLinesInOrder)
 {
@@ -263,8 +265,8 @@ TEST(HelpTopics, FixedLinesInOrder)
                     found = i;
                     break;
                 }
-            EXPECT_NE(found, 0) << "topic " << f.topic << ": missing or out of order: \""
-                                << want << "\"";
+            EXPECT_NE(found, 0) << "topic " << f.topic << ": missing or out of order: \"" << want
+                                << "\"";
             if (found)
                 at = found + 1;
         }
@@ -279,11 +281,16 @@ TEST(HelpTopics, SectionsAreSeparated)
         int topic;
         const char *heading;
     } cases[] = {
-        {0, " INTRINSIC COMMANDS"}, {0, " EMBEDDED VARIABLES"},
-        {1, " MRVNCFG MAIN MENU OPTIONS"}, {1, " MRVNCFG COMMAND LINE ARGUMENTS"},
-        {7, " CHANGE COLORS"}, {10, " OPERATION SELECTION"},
-        {10, " EDIT/INSERT OPERATIONS"}, {11, "OPERATION SELECTION"},
-        {11, "EDIT/INSERT OPERATIONS"}, {12, "OPERATION SELECTION"},
+        {0, " INTRINSIC COMMANDS"},
+        {0, " EMBEDDED VARIABLES"},
+        {1, " MRVNCFG MAIN MENU OPTIONS"},
+        {1, " MRVNCFG COMMAND LINE ARGUMENTS"},
+        {7, " CHANGE COLORS"},
+        {10, " OPERATION SELECTION"},
+        {10, " EDIT/INSERT OPERATIONS"},
+        {11, "OPERATION SELECTION"},
+        {11, "EDIT/INSERT OPERATIONS"},
+        {12, "OPERATION SELECTION"},
         {12, "EDIT/INSERT OPERATIONS"},
     };
     for (const Case &c : cases) {

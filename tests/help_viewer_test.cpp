@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint8_t HELP_BOX = 0x4E;  // colours the test gives the help window
+constexpr uint8_t HELP_BOX = 0x4E; // colours the test gives the help window
 constexpr uint8_t HELP_TEXT = 0x3F;
 
 // A screen of `lines` rows covered with a pattern of characters and colours,
@@ -38,7 +38,8 @@ void set_up_screen(int lines)
     shadow.start_video_mode = 3;
     for (int row = 0; row < SHADOW_ROWS; row++) {
         for (int col = 0; col < SHADOW_COLS; col++)
-            shadow.cells[row][col] = (Cell)(((row + col) % 7 + 1) << 8 | ('a' + (row * 3 + col) % 26));
+            shadow.cells[row][col] =
+                (Cell)(((row + col) % 7 + 1) << 8 | ('a' + (row * 3 + col) % 26));
         shadow.changed_from[row] = 0;
         shadow.changed_to[row] = 79;
     }
@@ -135,6 +136,7 @@ std::string tones_heard(void)
 
 TEST(HelpViewer, WindowPlacedAndFramedOnEveryLineCount)
 {
+    // clang-format off
     struct Case {
         int topic, lines;
         int top, rows; // worked out by hand from the line counts
@@ -147,6 +149,7 @@ TEST(HelpViewer, WindowPlacedAndFramedOnEveryLineCount)
         {13, 43, 18, 5},
         {0, 50, 2, 43},
     };
+    // clang-format on
     for (const Case &c : cases) {
         set_up_screen(c.lines);
         HelpTopic topic = help_topics[c.topic];
@@ -203,6 +206,7 @@ TEST(HelpViewer, LongTopicScrollsWithTheCursorKeys)
 {
     // Topic 5 has 168 lines; 18 show on 25 lines, so the last full page
     // starts at line 151.
+    // clang-format off
     run_steps(5, 25,
               {
                   {"PgUp", 1, "100"}, // nothing above line 1
@@ -231,6 +235,7 @@ TEST(HelpViewer, LongTopicScrollsWithTheCursorKeys)
                   {"a", 151, "440 880"},
                   {"Home", 1, ""},
               });
+    // clang-format on
 }
 
 // A move by fewer lines than the window shows scrolls what is already there
@@ -242,7 +247,8 @@ TEST(HelpViewer, SmallMovesScrollTheTextAlreadyShown)
     set_up_screen(25);
     Geometry g = geometry_of(help_topics[5], 25);
     const int mark_col = g.left + g.width; // the last text column (no '#' in topic 5)
-    auto mark_row = [&](int r) { // the only mark in the window
+    // Row r gets the only mark in the window.
+    auto mark_row = [&](int r) {
         for (int row = 1; row <= g.rows; row++)
             if ((shadow.cells[g.top + row][mark_col] & 0xFF) == '#')
                 shadow.cells[g.top + row][mark_col] = (HELP_TEXT << 8) | ' ';
@@ -255,6 +261,7 @@ TEST(HelpViewer, SmallMovesScrollTheTextAlreadyShown)
                 rows += (rows.empty() ? "" : " ") + std::to_string(r);
         return rows;
     };
+    // clang-format off
     struct Case {
         const char *key;
         int mark_before;     // text row marked before the key
@@ -267,6 +274,7 @@ TEST(HelpViewer, SmallMovesScrollTheTextAlreadyShown)
         {"End", 3, ""},    // far beyond a page
         {"PgUp", 18, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         headless_push_check([&] { mark_row(c.mark_before); });
         headless_push_named(c.key);
@@ -293,12 +301,14 @@ TEST(HelpViewer, ShortTopicDoesNotScroll)
 
 TEST(HelpViewer, PagesOnTallScreens)
 {
+    // clang-format off
     // 43 rows of 168 lines on 50 lines: the last full page starts at 126.
     run_steps(5, 50, {{"PgDn", 44, ""}, {"End", 126, ""}, {"PgUp", 83, ""},
                       {"PgDn", 126, ""}, {"Down", 126, "100"}});
     // 36 rows on 43 lines: a page down from 132 shows line 168 alone.
     run_steps(5, 43, {{"End", 133, ""}, {"PgUp", 97, ""}, {"PgDn", 133, ""},
                       {"Up", 132, ""}, {"PgDn", 168, ""}, {"Home", 1, ""}});
+    // clang-format on
 }
 
 TEST(HelpViewer, TabsIndentTheText)
@@ -320,6 +330,7 @@ TEST(HelpViewer, TabsIndentTheText)
 
 TEST(HelpViewer, ScreenCursorAndStatusGivenBack)
 {
+    // clang-format off
     struct Case {
         int topic, lines;
         uint16_t holds; // status_hold_count while the help is open
@@ -329,6 +340,7 @@ TEST(HelpViewer, ScreenCursorAndStatusGivenBack)
         {10, 43, 1},
         {4, 50, 0},   // top row 20
     };
+    // clang-format on
     for (const Case &c : cases) {
         set_up_screen(c.lines);
         place_cursor(7, 33, 0);

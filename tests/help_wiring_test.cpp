@@ -11,20 +11,20 @@
 
 #include "config/config.h"
 #include "config/defaults.h"
+#include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
-#include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "shell/critical.h"
 #include "shell/keyboard.h"
 #include "shell/main_screen.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "tests/fresh_machine.h"
 #include "toolkit/alerts.h"
 #include "toolkit/help_topics.h"
 #include "toolkit/window.h"
-#include "tests/fresh_machine.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ struct Picture {
 
 Picture take_picture(void)
 {
-    Picture p{headless_screen_text(), {}, pc.cursor_row, pc.cursor_col, pc.cursor_start,
-              pc.cursor_end};
+    Picture p{headless_screen_text(), {},           pc.cursor_row, pc.cursor_col,
+              pc.cursor_start,        pc.cursor_end};
     for (int row = 0; row < screen_rows; row++)
         p.attrs.push_back(headless_attr_line(row));
     return p;
@@ -77,8 +77,9 @@ std::string help_title_on_screen(void)
             if (col < 5 || headless_char_at(row, col - 5) != 0xDA)
                 continue;
             std::string title;
-            for (int c = col + k; c < 80 && headless_char_at(row, c) != 0xC4 &&
-                                  headless_char_at(row, c) != 0xBF; c++)
+            for (int c = col + k;
+                 c < 80 && headless_char_at(row, c) != 0xC4 && headless_char_at(row, c) != 0xBF;
+                 c++)
                 title += (char)headless_char_at(row, c);
             return title;
         }
@@ -125,8 +126,8 @@ void push_keys(const std::vector<const char *> &keys)
 
 struct Screen {
     const char *name;
-    std::vector<const char *> keys_in;  // from the main menu to the screen
-    const char *shows;                  // a text that proves the keys got there
+    std::vector<const char *> keys_in; // from the main menu to the screen
+    const char *shows;                 // a text that proves the keys got there
     int topic;
     const char *title;                  // the title its help must show
     const char *probe;                  // after the help, a key that must change the picture
@@ -140,6 +141,7 @@ struct Screen {
 // a banner accepted unchanged, which counts as a change. The probe shows the
 // window still answers after the help: a menu's bar moves, an editor takes
 // a character (which the keys out then throw away with Esc).
+// clang-format off
 const Screen screens[] = {
     {"main menu", {}, "eXit", 1, "MRVNCFG Main Menu", "Down", {"Esc"}},
     {"load prompt", {"L"}, "Config Filename", 2, "Load Configuration File", "x",
@@ -227,6 +229,7 @@ const Screen screens[] = {
     {"exit question", {"C", "B", "F10", "Esc", "Esc"}, "Changes made and not saved", 1,
      "MRVNCFG Main Menu", "Down", {"Enter"}},
 };
+// clang-format on
 
 // Runs the program to the screen, presses F1 and Esc there, then the probe
 // key, and leaves.
@@ -279,8 +282,10 @@ TEST(HelpWiring, CriticalErrorBoxShowsTopicZero)
     start_program();
     install_handlers();
     fault_file_error_at(FAULT_CREATE, 1, DOS_WRITE_PROTECTED);
+    // clang-format off
     check_help_on({"critical-error box", {"S", "x", "Enter"}, "RETRY", 0,
                    "Keybinding - Command Lines", "Down", {"Enter", "Enter", "Esc"}});
+    // clang-format on
     remove_handlers();
     fault_reset();
 }
@@ -324,6 +329,7 @@ struct Promise {
 // From that entry menu back out, past the exit question (Ignore changes).
 #define LEAVE_BINDING "Esc", "Esc", "Esc", "Esc", "Down", "Enter"
 
+// clang-format off
 const Promise promises[] = {
     {0, "an empty line between two others is kept as a single space",
      {FIRST_BINDING, "C", "Down", "Down", "x", "F10", LEAVE_BINDING},
@@ -336,6 +342,7 @@ const Promise promises[] = {
      {FIRST_BINDING, "K", "Down", "Space", LEAVE_BINDING},
      [] { EXPECT_EQ(config.bindings->keystroke, 0x21); }},
 };
+// clang-format on
 
 TEST(HelpWiring, HelpTextsKeepTheirPromises)
 {

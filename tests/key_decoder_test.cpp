@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "key_feed.h"
 #include "platform/key_decoder.h"
 #include "shell/keyboard.h"
-#include "key_feed.h"
 
 namespace {
 
@@ -85,6 +85,7 @@ TEST(KeyDecoder, PlainBytesAndControlCharacters)
 
 TEST(KeyDecoder, EscapePrefixedAlt)
 {
+    // clang-format off
     check_table({
         {"Alt+x", "\x1bx", 0x2D00, A},
         {"Alt+X", "\x1bX", 0x2D00, A | S},
@@ -102,6 +103,7 @@ TEST(KeyDecoder, EscapePrefixedAlt)
         {"Alt+O after the time-out", "\x1bO", 0x1800, A | S},
         {"Alt+e acute", "\x1b\xc3\xa9", 0x0082, A},
     });
+    // clang-format on
 }
 
 TEST(KeyDecoder, CsiAndSs3KeysWithModifiers)
@@ -220,6 +222,7 @@ TEST(KeyDecoder, KittyProtocol)
 // Unknown or broken input never types characters and never stops later keys.
 TEST(KeyDecoder, UnknownAndBrokenInputIsDroppedWhole)
 {
+    // clang-format off
     struct Row {
         const char *what;
         std::string bytes;
@@ -243,6 +246,7 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDroppedWhole)
         {"rxvt Shift+Del, then a key", "\x1b[3$x", {0x5300, 0x2D78}},
         {"mode report with $ stays a reply", "\x1b[1;2$yz", {0x2C7A}},
     };
+    // clang-format on
     for (const Row &r : rows) {
         for (size_t step : {size_t(0), size_t(1), size_t(3)}) {
             SCOPED_TRACE(std::string(r.what) + " step " + std::to_string(step));
@@ -360,8 +364,8 @@ TEST(KeyDecoder, TerminalsOwnShiftTabAndKeypad5)
         const char *what;
         const char *terminal; // CONSOLE, or the kcbt and kb2 below, or none
         std::string bytes;
-        uint8_t kernel;       // the console's shift state
-        uint16_t bios;        // 0: no key
+        uint8_t kernel; // the console's shift state
+        uint16_t bios;  // 0: no key
         uint8_t shift;
         const char *kcbt = nullptr, *kb2 = nullptr;
     } rows[] = {
@@ -411,6 +415,7 @@ TEST(KeyDecoder, TerminalsOwnShiftTabAndKeypad5)
 // wait_key's rules.
 TEST(KeyDecoder, FinalKeyCodes)
 {
+    // clang-format off
     struct Row {
         const char *what;
         std::string bytes;
@@ -457,6 +462,7 @@ TEST(KeyDecoder, FinalKeyCodes)
         {"Shift+keypad 8, NumLock off", "\x1b[57419;2u", 840},
         {"capital A", "A", 'A'},
     };
+    // clang-format on
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<DecodedKey> keys = decode(r.bytes);

@@ -85,11 +85,11 @@ TEST(KeyDiagnostic, KeyNames)
         KeyCode code;
         const char *name;
     } cases[] = {
-        {0x0348, "Shift+Up"},      {0x0820, "Alt+Space"},  {0x012D, "Alt+X"},
-        {0x0101, "Keypad Enter"},  {0x0080, "Ctrl+H"},     {0x0003, "Ctrl+C"},
-        {0x0061, "'a'"},           {0x0185, "F11"},        {0x010F, "Shift+Tab"},
-        {0x0204, "Shift+Ctrl+D"},  {0x0090, "char 0x90"},  {0x0420, "Ctrl+Space"},
-        {0x0176, "Ctrl+PgDn"},     {0x0178, "Alt+1"},      {0x020D, "Shift+Enter"},
+        {0x0348, "Shift+Up"},     {0x0820, "Alt+Space"}, {0x012D, "Alt+X"},
+        {0x0101, "Keypad Enter"}, {0x0080, "Ctrl+H"},    {0x0003, "Ctrl+C"},
+        {0x0061, "'a'"},          {0x0185, "F11"},       {0x010F, "Shift+Tab"},
+        {0x0204, "Shift+Ctrl+D"}, {0x0090, "char 0x90"}, {0x0420, "Ctrl+Space"},
+        {0x0176, "Ctrl+PgDn"},    {0x0178, "Alt+1"},     {0x020D, "Shift+Enter"},
     };
     for (const auto &c : cases) {
         char name[32];
@@ -124,8 +124,9 @@ TEST(ProgramInfo, HelpAndVersionLeaveOtherArgumentsAlone)
                         0),
               0u);
     for (const char *option :
-         {"-Vb", "-Vm", "-Vs", "-Vc", "-V25", "-Cm", "-Cc", "-Cg", "-Cu", "-Xa#", "-XF", "KQW",
-          "./", "../", "~/", "  --  ", "--dump", "--build", "--check", "--keys", "--screen-test",
+         {"-Vb",        "-Vm",    "-Vs",      "-Vc",     "-V25",    "-Cm",    "-Cc",
+          "-Cg",        "-Cu",    "-Xa#",     "-XF",     "KQW",     "./",     "../",
+          "~/",         "  --  ", "--dump",   "--build", "--check", "--keys", "--screen-test",
           "--no-mouse", "--help", "--version"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
     size_t widest = 0;
@@ -161,8 +162,8 @@ TEST(ProgramInfo, UnknownLongOptionsAreUsageErrors)
         {{"-Vc", "--screen-test"}, "mrvncfg: --screen-test must be the first argument"},
         {{"--screen-test"}, nullptr},
         {{"--no-mouse", "--keys", "--help", "--version", "-Vc"}, nullptr},
-        {{"--", "--dumb"}, nullptr},            // a file name
-        {{"--dump", "--odd-name"}, nullptr},    // the operand of --dump
+        {{"--", "--dumb"}, nullptr},         // a file name
+        {{"--dump", "--odd-name"}, nullptr}, // the operand of --dump
         {{"--build", "-", "--out"}, nullptr},
         {{"-", "--"}, nullptr},
     };

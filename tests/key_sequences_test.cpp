@@ -36,21 +36,22 @@
 #include <vector>
 
 #include "bindings/keystroke_names.h"
+#include "key_feed.h"
 #include "platform/key_decoder.h"
 #include "shell/keyboard.h"
-#include "key_feed.h"
 
 namespace {
 
 enum Terminal { XTERM, KITTY, TMUX, TMUX_EXTENDED, LINUX_CONSOLE, RXVT, VTE, TERMINAL_COUNT };
 const char *const terminal_names[TERMINAL_COUNT] = {
-    "xterm", "kitty", "tmux 3.3a", "tmux 3.3a extended-keys", "Linux console", "rxvt-unicode",
-    "VTE",
+    "xterm",         "kitty",        "tmux 3.3a", "tmux 3.3a extended-keys",
+    "Linux console", "rxvt-unicode", "VTE",
 };
 
 // Modifier bits as xterm counts them (its parameter is 1 + these).
 enum : int { SH = 1, AL = 2, CT = 4 };
 
+// clang-format off
 enum Kind : uint8_t {
     TEXT,      // arg: the character typed (Shift is part of it)
     CTRL,      // arg: the letter, lower case
@@ -60,6 +61,7 @@ enum Kind : uint8_t {
     SPACE, ENTER, TAB, BACKSPACE, ESCAPE,
     PAD_ENTER, PAD_PLUS, PAD_MINUS, PAD_5, // keypad, NumLock off
 };
+// clang-format on
 enum Nav { UP, DOWN, RIGHT, LEFT, HOME, END, INS, DEL, PGUP, PGDN };
 
 struct Stroke {
@@ -71,6 +73,7 @@ struct Stroke {
 };
 
 // Picker rows that are not a letter, digit, punctuation or function key.
+// clang-format off
 const struct {
     const char *name;
     Kind kind;
@@ -84,9 +87,11 @@ const struct {
     {"<Keypad ->", PAD_MINUS, 0, 0},    {"Ctrl PGUP", NAV, PGUP, CT},
     {"Ctrl PGDN", NAV, PGDN, CT},
 };
+// clang-format on
 
 // Keys the editors and the shell act on beyond the picker's, with the
 // KeyCode wait_key gives for them (Ctrl+arrows arrive as Shift+arrows).
+// clang-format off
 const Stroke editor_keys[] = {
     {"Up", NAV, UP, 0, KEY_UP},                 {"Down", NAV, DOWN, 0, KEY_DOWN},
     {"Left", NAV, LEFT, 0, KEY_LEFT},           {"Right", NAV, RIGHT, 0, KEY_RIGHT},
@@ -105,6 +110,7 @@ const Stroke editor_keys[] = {
     {"Shift+Ctrl+D", CTRL, 'd', SH, KEY_SHIFT_CTRL_D},
     {"Shift+Ctrl+P", CTRL, 'p', SH, KEY_SHIFT_CTRL_P},
 };
+// clang-format on
 
 // wait_key stands Alt+minus and Alt+= for other keys; the picker rows keep
 // the BIOS codes.
@@ -167,7 +173,7 @@ std::string other_key(int code, int mods) // modifyOtherKeys
     return "\x1b[27;" + std::to_string(1 + mods) + ";" + std::to_string(code) + "~";
 }
 
-const char nav_letters[] = "ABCDHF";              // Up Down Right Left Home End
+const char nav_letters[] = "ABCDHF";                    // Up Down Right Left Home End
 const int nav_tilde[] = {0, 0, 0, 0, 1, 4, 2, 3, 5, 6}; // Home/End as tmux and the console
 const int fkey_tilde[] = {0, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
 // Shift+F1..F10 where the shifted key is F11..F20 (Linux console, rxvt)
@@ -228,7 +234,7 @@ Sent sends(Terminal t, const Stroke &k)
         else if (m == SH && extended)
             add(u_key(toupper(k.arg), CT | SH));
         else if (m == SH && !linux_console)
-            break; // the same byte as without Shift
+            break;                             // the same byte as without Shift
         else if (k.arg != 'i' && k.arg != 'm') // Tab and Enter otherwise
             add(std::string(1, (char)(k.arg - 0x60)));
         break;
@@ -278,20 +284,16 @@ Sent sends(Terminal t, const Stroke &k)
         if ((kitty || extended) && m == SH)
             add(u_key(9, SH));
         break;
-    case BACKSPACE:
-        add("\x7f");
-        break;
-    case ESCAPE:
-        add(kitty ? "\x1b[27u" : "\x1b");
-        break;
+    case BACKSPACE: add("\x7f"); break;
+    case ESCAPE: add(kitty ? "\x1b[27u" : "\x1b"); break;
     case FKEY:
         if (linux_console) {
             if (m == AL)
                 break; // switches consoles
             int n = k.arg;
-            add(m == SH ? csi(shifted_fkey_tilde[n], 0, '~')
-                        : n <= 5 ? std::string("\x1b[[") + (char)('A' + n - 1)
-                                 : csi(fkey_tilde[n], 0, '~'));
+            add(m == SH  ? csi(shifted_fkey_tilde[n], 0, '~')
+                : n <= 5 ? std::string("\x1b[[") + (char)('A' + n - 1)
+                         : csi(fkey_tilde[n], 0, '~'));
         } else if (rxvt) {
             if (m == SH && k.arg <= 2)
                 break; // F11 and F12 send these bytes too
@@ -314,7 +316,7 @@ Sent sends(Terminal t, const Stroke &k)
                 s.numlock = false;
             }
         } else if (rxvt && k.arg <= LEFT)
-            add(m == SH ? csi(1, 0, (char)tolower(nav_letters[k.arg]))
+            add(m == SH   ? csi(1, 0, (char)tolower(nav_letters[k.arg]))
                 : m == CT ? ss3((char)tolower(nav_letters[k.arg]))
                 : m == AL ? esc(csi(1, 0, nav_letters[k.arg]))
                           : csi(1, 0, nav_letters[k.arg]));
@@ -325,15 +327,9 @@ Sent sends(Terminal t, const Stroke &k)
         else
             add(xterm_nav(k.arg, m));
         break;
-    case PAD_ENTER:
-        add(kitty ? u_key(57414, 0) : ss3('M'));
-        break;
-    case PAD_PLUS:
-        add(kitty ? u_key(57413, 0) : linux_console ? ss3('l') : ss3('k'));
-        break;
-    case PAD_MINUS:
-        add(kitty ? u_key(57412, 0) : linux_console ? ss3('S') : ss3('m'));
-        break;
+    case PAD_ENTER: add(kitty ? u_key(57414, 0) : ss3('M')); break;
+    case PAD_PLUS: add(kitty ? u_key(57413, 0) : linux_console ? ss3('l') : ss3('k')); break;
+    case PAD_MINUS: add(kitty ? u_key(57412, 0) : linux_console ? ss3('S') : ss3('m')); break;
     case PAD_5:
         // rxvt sends the digit's SS3 u with NumLock off too
         if (kitty)
@@ -350,8 +346,7 @@ Sent sends(Terminal t, const Stroke &k)
 
 // The keys wait_key would give for the bytes, fed whole or byte by byte,
 // followed by the time-out.
-std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t,
-                               const Sent &sent)
+std::vector<KeyCode> keys_for(const std::string &bytes, size_t step, Terminal t, const Sent &sent)
 {
     KeyDecoder d;
     key_decoder_init(&d, 50);
@@ -474,15 +469,17 @@ struct CapKey {
 std::vector<CapKey> capability_keys(bool shifted_f11)
 {
     std::vector<CapKey> out = {
-        {"kcbt", "Tab", SH}, {"kb2", "Keypad 5", 0}, {"kbeg", "Keypad 5", 0},
+        {"kcbt", "Tab", SH},
+        {"kb2", "Keypad 5", 0},
+        {"kbeg", "Keypad 5", 0},
         {"kent", "Keypad Enter", 0},
     };
     const struct {
         const char *plain, *modified, *key;
     } editing[] = {
-        {"kcuu1", "kUP", "Up"},    {"kcud1", "kDN", "Down"},  {"kcuf1", "kRIT", "Right"},
-        {"kcub1", "kLFT", "Left"}, {"khome", "kHOM", "Home"}, {"kend", "kEND", "End"},
-        {"kich1", "kIC", "Ins"},   {"kdch1", "kDC", "Del"},   {"kpp", "kPRV", "PgUp"},
+        {"kcuu1", "kUP", "Up"},    {"kcud1", "kDN", "Down"},      {"kcuf1", "kRIT", "Right"},
+        {"kcub1", "kLFT", "Left"}, {"khome", "kHOM", "Home"},     {"kend", "kEND", "End"},
+        {"kich1", "kIC", "Ins"},   {"kdch1", "kDC", "Del"},       {"kpp", "kPRV", "PgUp"},
         {"knp", "kNXT", "PgDn"},   {nullptr, "kBEG", "Keypad 5"},
     };
     // the suffix of a modified form: xterm's modifier parameter
@@ -554,8 +551,10 @@ TEST_P(Terminfo, EveryKeyCapabilityGivesItsPcKey)
             EXPECT_EQ(row.name, k.key);
             EXPECT_EQ(keys[0].shift, keyflags(k.mods));
             // the pair the PC gives for that key: Ctrl before Alt before Shift
-            uint16_t pc = k.mods & CT ? row.ctrl : k.mods & AL ? row.alt
-                          : k.mods & SH ? row.shift : row.plain;
+            uint16_t pc = k.mods & CT   ? row.ctrl
+                          : k.mods & AL ? row.alt
+                          : k.mods & SH ? row.shift
+                                        : row.plain;
             EXPECT_EQ(keys[0].bios, pc) << std::hex << keys[0].bios;
         }
         checked++;

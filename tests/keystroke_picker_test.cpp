@@ -37,7 +37,8 @@ TEST(KeystrokePicker, KeysMoveOrChoose)
         {"Ctrl+Left has no row", "<Ctrl+Left><Esc>", 0x11E, 0x11E, 0, "2", ""},
         {"Right and Left have no rows", "<Right><Left><Enter>", 0x122, 0x122, 1, "22", ""},
         {"the range rows lie at the end", "<End><Up><Enter>", 0x11E, 0xFFFE, 1, "", ""},
-        {"an unknown code starts on Alt A", "<Enter>", 13, 0x11E, 1, "4", "Unknown keystroke value"},
+        {"an unknown code starts on Alt A", "<Enter>", 13, 0x11E, 1, "4",
+         "Unknown keystroke value"},
         {"Esc keeps the unknown code", "<Esc>", 13, 13, 0, "4", "Unknown keystroke value"},
     };
     for (const Case &c : cases) {
@@ -64,7 +65,10 @@ TEST(KeystrokePicker, KeysMoveOrChoose)
 // row to the fifth line.
 TEST(KeystrokePicker, StandsAtItsRowAndScrollsToTheKey)
 {
-    const struct { int lines; int shown; } displays[] = {{25, 13}, {43, 31}, {50, 38}};
+    const struct {
+        int lines;
+        int shown;
+    } displays[] = {{25, 13}, {43, 31}, {50, 38}};
     for (auto d : displays) {
         SCOPED_TRACE(d.lines);
         start_program(d.lines);

@@ -28,9 +28,9 @@ TEST(LocaleGlyphs, EachCharacterAsTheCharsetOrTheLineSetOrAStandIn)
         const char *what;
         const char *charset;
         LineSetSwitch sw;
-        uint8_t ch;      // CP437
-        uint8_t byte;    // sent as
-        uint8_t in_set;  // with the line-drawing set switched in
+        uint8_t ch;     // CP437
+        uint8_t byte;   // sent as
+        uint8_t in_set; // with the line-drawing set switched in
     } cases[] = {
         {"Latin-1's own letter", "ISO-8859-1", LINE_SET_SHIFT, 0x82, 0xE9, 0},
         {"Latin-1's middle dot", "ISO-8859-1", LINE_SET_SHIFT, 0xFA, 0xB7, 0},
@@ -106,7 +106,8 @@ TEST(InputCharset, KeysTypedInTheLocalesCharsetReachTheDecoderAsUtf8)
         std::string got;
         for (const std::string &read : c.reads) {
             uint8_t out[4 * (INPUT_CHARSET_CHUNK + 8)];
-            size_t n = input_charset_convert(&in, (const uint8_t *)read.data(), read.size(), out, sizeof out);
+            size_t n = input_charset_convert(&in, (const uint8_t *)read.data(), read.size(), out,
+                                             sizeof out);
             got.append((const char *)out, n);
         }
         EXPECT_EQ(got, c.utf8);

@@ -226,7 +226,8 @@ TEST_F(MainScreen, SaveAfterStartUpAndLoadBack)
     // without moving the bar), at column 10, empty without a file.
     push_keys("3");
     headless_push_check([] {
-        std::string top = "\xDA" + std::string(8, '\xC4') + "Config Filename" + std::string(6, '\xC4');
+        std::string top =
+            "\xDA" + std::string(8, '\xC4') + "Config Filename" + std::string(6, '\xC4');
         EXPECT_EQ(screen_chars(5, 10, 30), top);
         EXPECT_EQ(screen_chars(6, 11, 30), std::string(30, ' '));
     });

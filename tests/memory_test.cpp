@@ -113,7 +113,8 @@ TEST(Memory, ABlockFitsWhatANewBlockOfItsSizeWouldHold)
                 room = 0, least = 1; // from the C heap: never said to fit
 #endif
             for (size_t want = 0; want <= size + 16; want++)
-                EXPECT_EQ(heap_block_fits(block, want) != 0, want >= least && want <= room && want > 0)
+                EXPECT_EQ(heap_block_fits(block, want) != 0,
+                          want >= least && want <= room && want > 0)
                     << size << (far ? " far" : " near") << ", asked " << want;
             (far ? far_free : near_free)(block);
         }

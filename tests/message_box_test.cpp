@@ -9,11 +9,11 @@
 #include "platform/headless.h"
 #include "shell/keyboard.h"
 #include "shell/video.h"
+#include "tests/dotted_screen.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/window.h"
-#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -118,8 +118,10 @@ TEST_F(MessageBoxTest, EveryChoiceShowsOnEachLineCount)
         const char *const *choices;
         int top, left; // the box's top-left corner
     } cases[] = {
-        {24, two_lines, retry_cancel, 13, 28}, {25, two_lines, retry_cancel, 14, 28},
-        {24, one_line, exit_choices, 14, 20},  {25, one_line, exit_choices, 14, 20},
+        {24, two_lines, retry_cancel, 13, 28},
+        {25, two_lines, retry_cancel, 14, 28},
+        {24, one_line, exit_choices, 14, 20},
+        {25, one_line, exit_choices, 14, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.choices[0]);
@@ -129,7 +131,8 @@ TEST_F(MessageBoxTest, EveryChoiceShowsOnEachLineCount)
             for (int k = 0; c.choices[k]; k++) {
                 bool shown = false;
                 for (int row = 0; row < c.lines; row++)
-                    shown = shown || shadow_text(row, 0, 79).find(c.choices[k]) != std::string::npos;
+                    shown =
+                        shown || shadow_text(row, 0, 79).find(c.choices[k]) != std::string::npos;
                 EXPECT_TRUE(shown) << c.choices[k];
             }
         });

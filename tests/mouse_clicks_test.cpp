@@ -23,12 +23,12 @@ constexpr int ANYWHERE = -1;
 
 struct Case {
     const char *what;
-    bool changed;      // start with unsaved changes (the exit question comes)
-    std::string keys;  // up to the look at the screen
-    int row;           // where `shows` must stand, or ANYWHERE
-    std::string shows; // "" = no look
-    std::string lacks; // must be nowhere on the screen then ("" = none)
-    std::string leave; // keys that end the program from there
+    bool changed;                     // start with unsaved changes (the exit question comes)
+    std::string keys;                 // up to the look at the screen
+    int row;                          // where `shows` must stand, or ANYWHERE
+    std::string shows;                // "" = no look
+    std::string lacks;                // must be nowhere on the screen then ("" = none)
+    std::string leave;                // keys that end the program from there
     std::function<bool(void)> stored; // what holds afterwards (null = nothing)
 };
 
@@ -47,10 +47,7 @@ std::string help_text(int topic, int line)
     return text.substr(text.find_first_not_of("\t "));
 }
 
-uint8_t next_foreground(uint8_t a)
-{
-    return static_cast<uint8_t>((a & 0xF0) | ((a + 1) & 0x0F));
-}
+uint8_t next_foreground(uint8_t a) { return static_cast<uint8_t>((a & 0xF0) | ((a + 1) & 0x0F)); }
 
 // Region C of the table the colour editor worked on is one foreground on.
 bool region_c_stepped(void)
@@ -67,7 +64,8 @@ void look(int row, const std::string &shows, const std::string &lacks)
     }
     if (!shows.empty() && row != ANYWHERE) {
         EXPECT_NE(screen_chars(row, 0, 80).find(shows), std::string::npos)
-            << "row " << row << " wanted: " << shows << "\n" << screen;
+            << "row " << row << " wanted: " << shows << "\n"
+            << screen;
     }
     if (!lacks.empty()) {
         EXPECT_FALSE(screen_shows(lacks)) << "still shown: " << lacks << "\n" << screen;
@@ -87,6 +85,7 @@ const std::string EXIT_IGNORING = "<Esc><Down><Enter>";
 TEST(MouseClicks, EveryWindow)
 {
     const std::string args_typed(45, 'a');
+    // clang-format off
     const Case cases[] = {
         // The main menu: a click chooses, nothing else leaves the program.
         {"main menu: a click on an entry chooses it", false, CONFIGURE, ANYWHERE,
@@ -189,6 +188,7 @@ TEST(MouseClicks, EveryWindow)
          CONFIGURE + "c<Click 18,9><Click 60,12>", ANYWHERE, "Change colors",
          "for background color", "<Esc><Esc>" + EXIT_IGNORING, nullptr},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         session::start_program(25);
@@ -215,8 +215,9 @@ TEST(MouseClicks, TitleTakesAClickAsAKey)
     push_keys("<Click 8,5>");
     setup_screen();
     status_hold_count = 0;
-    headless_push_check(
-        [] { look(ANYWHERE, "Load configuration file", "command line Parameters"); });
+    headless_push_check([] {
+        look(ANYWHERE, "Load configuration file", "command line Parameters");
+    });
     session::run_session("<Esc>");
     EXPECT_EQ(session::tone_kinds(), "");
 }

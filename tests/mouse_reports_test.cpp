@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "key_feed.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
 #include "platform/key_decoder.h"
@@ -12,7 +13,6 @@
 #include "platform/pc.h"
 #include "shell/critical.h"
 #include "shell/keyboard.h"
-#include "key_feed.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(MouseReports, DecimalForm)
         {"left pressed in the top-left cell", "\x1b[<0;1;1M", MOUSE_PRESS, MOUSE_LEFT, 0, 0, 0},
         {"left released", "\x1b[<0;12;3m", MOUSE_RELEASE, MOUSE_LEFT, 11, 2, 0},
         {"middle pressed", "\x1b[<1;5;6M", MOUSE_PRESS, MOUSE_MIDDLE, 4, 5, 0},
-        {"right pressed in the bottom-right cell", "\x1b[<2;80;25M", MOUSE_PRESS, MOUSE_RIGHT,
-         79, 24, 0},
+        {"right pressed in the bottom-right cell", "\x1b[<2;80;25M", MOUSE_PRESS, MOUSE_RIGHT, 79,
+         24, 0},
         {"wheel up", "\x1b[<64;10;4M", MOUSE_WHEEL_UP, 0, 9, 3, 0},
         {"wheel down", "\x1b[<65;10;4M", MOUSE_WHEEL_DOWN, 0, 9, 3, 0},
         {"Shift, Alt and Ctrl held", "\x1b[<28;3;4M", MOUSE_PRESS, MOUSE_LEFT, 2, 3, S | A | C},
@@ -115,6 +115,7 @@ TEST(MouseReports, NothingLeaksAsTypedCharacters)
         std::string bytes;
         std::vector<uint16_t> pairs; // MOUSE_KEY_PAIR for an event
     };
+    // clang-format off
     const std::vector<Row> rows = {
         {"keys around a report", "a\x1b[<0;5;5Mb", {0x1E61, MOUSE_KEY_PAIR, 0x3062}},
         {"keys around the older form", "a\x1b[M !!b", {0x1E61, MOUSE_KEY_PAIR, 0x3062}},
@@ -124,6 +125,7 @@ TEST(MouseReports, NothingLeaksAsTypedCharacters)
         {"older form cut off by Up", "\x1b[M \x1b[A", {0x4800}},
         {"a dropped move, then a key", "\x1b[<32;7;7Mx", {0x2D78}},
     };
+    // clang-format on
     for (const Row &r : rows) {
         for (size_t step : {size_t(0), size_t(1)}) {
             SCOPED_TRACE(std::string(r.what) + " step " + std::to_string(step));

@@ -10,8 +10,8 @@
 
 #include "platform/frontend.h"
 #include "platform/headless.h"
-#include "toolkit/alerts.h"
 #include "scratch_files.h"
+#include "toolkit/alerts.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ struct Case {
 
 void check(const Case &c)
 {
-    SCOPED_TRACE(std::string("text \"") + c.text + (c.from_environment ? "\" (environment)" : "\""));
+    SCOPED_TRACE(std::string("text \"") + c.text +
+                 (c.from_environment ? "\" (environment)" : "\""));
     frontend_use_headless();
     headless_reset();
     display_letter = START_LETTER;
@@ -69,6 +70,7 @@ constexpr int U = UNSET;
 
 TEST(Options, EnvironmentVariable)
 {
+    // clang-format off
     const Case cases[] = {
         // text                  env valid letter lines color mask flash loads alerts
         {"*.* -Vc",               1, 0, U, U,  U, U,  U, "", 1},   // never reaches -Vc
@@ -77,12 +79,14 @@ TEST(Options, EnvironmentVariable)
         {"-X Vc",                 1, 1, U, U,  U, U,  U, "", 0},   // the space belongs to -X
         {"/Vc /Cg",               1, 1, 3, 0,  3, U,  U, "", 0},
     };
+    // clang-format on
     for (const Case &c : cases)
         check(c);
 }
 
 TEST(Options, DisplayAndLines)
 {
+    // clang-format off
     const Case cases[] = {
         {"-Vc43",    0, 1, 3, 43, U, U, U, "", 0},
         {"-V43c",    0, 1, 3, 43, U, U, U, "", 0},
@@ -100,12 +104,14 @@ TEST(Options, DisplayAndLines)
         {"-V4343",   0, 1, 0, 4343, U, U, U, "", 0},
         {"-Vc.",     0, 0, 3, 0,  U, U, U, "", 0},
     };
+    // clang-format on
     for (const Case &c : cases)
         check(c);
 }
 
 TEST(Options, ColoursAndChaining)
 {
+    // clang-format off
     const Case cases[] = {
         {"-Cm",          0, 1, U, U, 1, U, U, "", 0},
         {"-CG",          0, 1, U, U, 3, U, U, "", 0},
@@ -121,12 +127,14 @@ TEST(Options, ColoursAndChaining)
         {"-Vb   -Cc   ", 0, 1, 1, 0, 2, U, U, "", 0},
         {"-Vb -Z -Cm",   0, 0, 1, 0, U, U, U, "", 0},   // the rest is not parsed
     };
+    // clang-format on
     for (const Case &c : cases)
         check(c);
 }
 
 TEST(Options, AlertsFlashingAndShellOptions)
 {
+    // clang-format off
     const Case cases[] = {
         {"-Xa7",           0, 1, U, U, U, 15, U, "", 0},  // an explicit -Xa lets kind 8 sound
         {"-Xa",            0, 1, U, U, U, 15, U, "", 0},
@@ -143,12 +151,14 @@ TEST(Options, AlertsFlashingAndShellOptions)
         {"-Z",             0, 0, U, U, U, U,  U, "", 0},
         {"-",              0, 0, U, U, U, U,  U, "", 0},
     };
+    // clang-format on
     for (const Case &c : cases)
         check(c);
 }
 
 TEST(Options, FileNames)
 {
+    // clang-format off
     const Case cases[] = {
         {"MRVN",           0, 1, U, U, U, U, U, "MRVN", 0},
         {"@MRVN",          0, 1, U, U, U, U, U, "MRVN", 0},
@@ -157,13 +167,15 @@ TEST(Options, FileNames)
         {"-0",             0, 1, U, U, U, U, U, "", 0},
         {"C:\\CFG\\A.CFG B", 0, 1, U, U, U, U, U, "C:\\CFG\\A.CFG,B", 0},
         {"MRVN-Vc",        0, 1, U, U, U, U, U, "MRVN-Vc", 0},   // a name runs to a space
-        {"BAD1 GOOD -Cm",  0, 1, U, U, 1, U, U, "BAD1,GOOD", 1}, // a failed load alerts, parsing goes on
+        // a failed load alerts, parsing goes on
+        {"BAD1 GOOD -Cm",  0, 1, U, U, 1, U, U, "BAD1,GOOD", 1},
         {"\\CFG\\A",       0, 0, U, U, U, U, U, "", 1},
         {".\\A -Vb",       0, 0, U, U, U, U, U, "", 1},          // skipped up to the "-"
         {"@",              0, 0, U, U, U, U, U, "", 1},
         {"@ MRVN",         0, 1, U, U, U, U, U, "MRVN", 1},      // spaces skipped after the alert
         {"@*x -Vb",        0, 0, U, U, U, U, U, "", 1},
     };
+    // clang-format on
     for (const Case &c : cases)
         check(c);
 }
@@ -175,6 +187,7 @@ TEST(Options, PathsAsTyped)
     const char *home = getenv("HOME");
     std::string saved_home = home ? home : "";
     setenv("HOME", "/home/me", 1);
+    // clang-format off
     const Case cases[] = {
         {"./setup.cfg",          0, 1, U, U, U, U, U, "./setup.cfg", 0},
         {"../cfg/SETUP.CFG -Vb", 0, 1, 1, 0, U, U, U, "../cfg/SETUP.CFG", 0},
@@ -190,6 +203,7 @@ TEST(Options, PathsAsTyped)
         {".",                    0, 0, U, U, U, U, U, "", 1},
         {"/no/such/file",        0, 0, U, U, U, U, U, "", 0},   // an option letter n
     };
+    // clang-format on
     for (const Case &c : cases)
         check(c);
     unsetenv("HOME");
@@ -208,6 +222,7 @@ TEST(Options, SlashWordsThatNameFiles)
     spill(dir / "PLAIN", "");
     std::filesystem::create_directory(dir / "CFGDIR");
     const std::string d = dir.string();
+    // clang-format off
     struct Row {
         std::string text;
         int valid, letter, color;
@@ -221,6 +236,7 @@ TEST(Options, SlashWordsThatNameFiles)
         {d + "/NOSUCH", 0, U, U, ""},                   // read as options: /t is none
         {d + "/CFGDIR", 0, U, U, ""},                   // a directory is no file
     };
+    // clang-format on
     for (const Row &r : rows) {
         int lines = r.letter == U ? U : 0; // -V resets the line count
         check({r.text.c_str(), 0, r.valid, r.letter, lines, r.color, U, U, r.loads.c_str(), 0});

@@ -39,10 +39,7 @@ std::string describe(const CommandOverride *entry)
     return text;
 }
 
-std::string listed(void)
-{
-    return describe(config.overrides);
-}
+std::string listed(void) { return describe(config.overrides); }
 
 int list_length(void)
 {
@@ -210,7 +207,7 @@ TEST(Overrides, TheListNeverOutgrowsItsRecord)
         const char *keys;
         int reports;
         int count;
-        const char *last;  // the last entry's name afterwards
+        const char *last; // the last entry's name afterwards
         uint16_t changes;
     };
     const Case cases[] = {

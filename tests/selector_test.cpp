@@ -10,11 +10,11 @@
 #include "platform/headless.h"
 #include "shell/keyboard.h"
 #include "shell/video.h"
+#include "tests/dotted_screen.h"
 #include "toolkit/alerts.h"
 #include "toolkit/help_topics.h"
 #include "toolkit/selector.h"
 #include "toolkit/window.h"
-#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -62,16 +62,16 @@ struct Outcome {
 };
 
 // Pushes the named keys, runs the selector once and closes nothing.
-Outcome run(uint16_t options, int16_t row, int16_t col, const Labels &labels,
-            int16_t selected, std::vector<const char *> keys, Window *w = nullptr)
+Outcome run(uint16_t options, int16_t row, int16_t col, const Labels &labels, int16_t selected,
+            std::vector<const char *> keys, Window *w = nullptr)
 {
     for (const char *k : keys)
         EXPECT_TRUE(headless_push_named(k)) << k;
     Outcome o{};
     o.selected = selected;
     o.w = w;
-    o.result = select_entry(options, row, col, labels.count(), labels.ptrs.data(), o.w,
-                            o.selected, o.row_out, 0);
+    o.result = select_entry(options, row, col, labels.count(), labels.ptrs.data(), o.w, o.selected,
+                            o.row_out, 0);
     EXPECT_EQ(headless_script_left(), 0u) << "keys left unread";
     return o;
 }
@@ -159,6 +159,7 @@ TEST_F(SelectorTest, MovingScrollingAndWrapping)
     };
     // 3 entries at row 3 fit; longer lists at row 12 are pulled up to row 8
     // and show 13 lines.
+    // clang-format off
     const Case cases[] = {
         {"up wraps in a visible list", 3, 0, {"Up", "Enter"}, 1, 2, 5, 0},
         {"down wraps in a visible list", 3, 2, {"Down", "Space"}, 1, 0, 3, 0},
@@ -181,6 +182,7 @@ TEST_F(SelectorTest, MovingScrollingAndWrapping)
         {"escape", 15, 4, {"Down", "Esc"}, 0, 4, 13, 0},
         {"ctrl+c", 3, 1, {"Ctrl+C"}, 0, 1, 4, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         headless_clear_tones();

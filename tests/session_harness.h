@@ -20,17 +20,14 @@
 #include "shell/options.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "tests/fresh_machine.h"
 #include "toolkit/alerts.h"
 #include "toolkit/window.h"
-#include "tests/fresh_machine.h"
 
 namespace session {
 
 // Pushes a key script: plain characters are typed, <Name> is a named key.
-inline void push_keys(const char *keys)
-{
-    ASSERT_TRUE(headless_push_keys(keys)) << keys;
-}
+inline void push_keys(const char *keys) { ASSERT_TRUE(headless_push_keys(keys)) << keys; }
 
 // Start-up as main does it, with a key that dismisses the title box.
 inline void start_program(int lines = 25)

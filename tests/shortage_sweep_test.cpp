@@ -35,22 +35,18 @@
 #include "config/text_form_write.h"
 #include "platform/dos_files.h"
 #include "platform/forced_end.h"
-#include "shell/critical.h"
 #include "scratch_files.h"
 #include "session_harness.h"
+#include "shell/critical.h"
 
 // The children of the start-up sweep end by exit(). The leak check that the
 // address sanitizer makes at every exit would take most of the sweep's time
 // there, and what a child leaves allocated goes with it; the parent's own
 // check at its end stays.
 int in_sweep_child = 0;
-extern "C" int __lsan_is_turned_off(void)
-{
-    return in_sweep_child;
-}
+extern "C" int __lsan_is_turned_off(void) { return in_sweep_child; }
 
-namespace
-{
+namespace {
 
 // ---- the state a flow may change, as one comparable text ----------------
 
@@ -143,15 +139,9 @@ void with_cut_override(void)
     cut_override->flags = 0x10900;
 }
 
-void no_bindings(void)
-{
-    fixture::set_bindings({});
-}
+void no_bindings(void) { fixture::set_bindings({}); }
 
-void one_binding(void)
-{
-    fixture::set_bindings({"Only"});
-}
+void one_binding(void) { fixture::set_bindings({"Only"}); }
 
 void no_overrides(void)
 {
@@ -162,15 +152,9 @@ void no_overrides(void)
     config.override_count = 0;
 }
 
-void no_quick_lines(void)
-{
-    memset(quick_lines, 0, sizeof quick_lines);
-}
+void no_quick_lines(void) { memset(quick_lines, 0, sizeof quick_lines); }
 
-void odd_colors(void)
-{
-    config.color_tables[1][0] = 0x4F;
-}
+void odd_colors(void) { config.color_tables[1][0] = 0x4F; }
 
 // The file that Load reads: three bindings of every part, and overrides.
 constexpr char BINDINGS_FILE[] = "BINDINGS.CFG";
@@ -266,10 +250,7 @@ struct FlowRun {
 
 FlowRun *run;
 
-void record_report(int, const char *text)
-{
-    run->reports.push_back(text);
-}
+void record_report(int, const char *text) { run->reports.push_back(text); }
 
 std::vector<std::string> split_keys(const char *script)
 {
@@ -399,9 +380,8 @@ bool reported_shortage(const FlowRun &r)
     return false;
 }
 
-class ShortageSweep : public ::testing::Test
-{
-  protected:
+class ShortageSweep : public ::testing::Test {
+protected:
     std::filesystem::path home, directory;
     void SetUp() override
     {
@@ -584,8 +564,8 @@ TEST_F(ShortageSweep, StartUpWithAFileNamedOnTheCommandLine)
         for (bool far : {false, true})
             for (bool lasting : {false, true})
                 for (long n : allocations_to_fail(counts[far])) {
-                    SCOPED_TRACE(std::string(far ? "far " : "near ") +
-                                 (lasting ? "from " : "at ") + std::to_string(n));
+                    SCOPED_TRACE(std::string(far ? "far " : "near ") + (lasting ? "from " : "at ") +
+                                 std::to_string(n));
                     session::fresh_machine(25);
                     EXPECT_EXIT(
                         {

@@ -12,8 +12,8 @@
 #include "shell/critical.h"
 #include "shell/status.h"
 #include "shell/video.h"
-#include "toolkit/window.h"
 #include "tests/dotted_screen.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -150,7 +150,8 @@ TEST_F(StatusTest, ClockTickLeavesTheCursorWhereItStood)
             place_cursor((uint16_t)row, 31, 0);
             headless_advance_ms(1000);
             status_refresh(STATUS_TIME);
-            EXPECT_EQ(headless_char_at(TIME_ROW, TIME_COL), shadow.cells[TIME_ROW][TIME_COL] & 0xFF);
+            EXPECT_EQ(headless_char_at(TIME_ROW, TIME_COL),
+                      shadow.cells[TIME_ROW][TIME_COL] & 0xFF);
             uint16_t r = 0, c = 0;
             read_cursor_position(0, &r, &c);
             EXPECT_EQ(r, row);

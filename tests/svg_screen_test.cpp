@@ -201,7 +201,7 @@ TextScreen program_like_screen(void)
             s.attr[row][col] = 0x1F;
         }
     for (int row = 3; row < 12; row++) {
-        const char *line = row == 3 ? "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"
+        const char *line = row == 3    ? "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF"
                            : row == 11 ? "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"
                                        : "\xB3          \xB3";
         put_text(s, row, 10, line, 0x74);

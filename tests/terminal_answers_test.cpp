@@ -21,6 +21,7 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         int sync_output;  // as the scan reads it at the end
         int repeat = -1, repeat_wide = -1;
     };
+    // clang-format off
     const Case cases[] = {
         {"mode reset: the terminal has it", {"\x1b[?2026;2$y"}, "", 1},
         {"mode set", {"\x1b[?2026;1$y"}, "", 1},
@@ -52,6 +53,7 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         {"Ctrl+F3 is a key", {"\x1b[1;5R"}, "\x1b[1;5R", -1},
         {"a plain report cut by a read goes on", {"\x1b[2;", "5R"}, "\x1b[2;5R", -1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         AnswerScan scan;
@@ -59,7 +61,8 @@ TEST(TerminalAnswers, TakenOutOfTheKeys)
         std::string keys;
         for (const std::string &read : c.reads) {
             std::vector<uint8_t> out(read.size());
-            size_t n = answer_scan_feed(&scan, (const uint8_t *)read.data(), read.size(), out.data());
+            size_t n =
+                answer_scan_feed(&scan, (const uint8_t *)read.data(), read.size(), out.data());
             keys.append((const char *)out.data(), n);
         }
         EXPECT_EQ(keys, c.keys);

@@ -14,9 +14,9 @@
 #include "platform/pc.h"
 #include "shell/keyboard.h"
 #include "shell/video.h"
+#include "tests/dotted_screen.h"
 #include "toolkit/alerts.h"
 #include "toolkit/window.h"
-#include "tests/dotted_screen.h"
 
 namespace {
 
@@ -41,10 +41,7 @@ struct TextEditorTest : testing::Test {
 };
 
 // Pushes a key script: plain characters are typed, <Name> is a named key.
-void push_keys(const char *keys)
-{
-    ASSERT_TRUE(headless_push_keys(keys)) << keys;
-}
+void push_keys(const char *keys) { ASSERT_TRUE(headless_push_keys(keys)) << keys; }
 
 // The recorded tones as alert kinds: "1" for 100 Hz, "2" for 440 then 880 Hz.
 std::string tone_kinds()
@@ -142,6 +139,7 @@ const Field small = {0, 5, 10, 20, 20};
 TEST_F(TextEditorTest, TypingModesAndKeysThatTypeNothing)
 {
     const char *all_variables = "\004d\004p\004n\004x\004f\004c\004D\004P";
+    // clang-format off
     check_cases(small, {
         {"overtype replaces", 0, {"abcd"}, "XY<F10>", {"XYcd"}, "", 1},
         {"insert pushes the rest right", 0, {"abcd"}, "<Ins>XY<F10>", {"XYabcd"}, "", 1},
@@ -158,6 +156,7 @@ TEST_F(TextEditorTest, TypingModesAndKeysThatTypeNothing)
          {"a\004nb"}, "", 1},
         {"Esc keeps the edits", 0, {"abc"}, "X<Esc>", {"Xbc"}, "", 0},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, TabTypesUpToTheNextMultipleOfFour)
@@ -166,6 +165,7 @@ TEST_F(TextEditorTest, TabTypesUpToTheNextMultipleOfFour)
     for (int i = 0; i < 17; i++)
         to_end += "<Right>";
     to_end += "<Tab><F10>";
+    // clang-format off
     check_cases(small, {
         {"at 0", 0, {""}, "<Tab>x<F10>", {"    x"}, "", 1},
         {"at 3", 0, {""}, "abc<Tab>x<F10>", {"abc x"}, "", 1},
@@ -174,14 +174,17 @@ TEST_F(TextEditorTest, TabTypesUpToTheNextMultipleOfFour)
         {"spaces that find no room are dropped", 0, {"abcdefghijklmnopq"}, to_end.c_str(),
          {"abcdefghijklmnopq  "}, "1", 1},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, CursorMovesAndTheirTones)
 {
+    // clang-format off
     check_cases(small, {
         {"Up on the first line, Down on the last", 0, {"a", "b", "c"},
          "<Up><Down><Down><Down>Z<F10>", {"a", "b", "Z"}, "11", 1},
-        {"Left at the start of the text", 0, {"abc", "def"}, "<Left>X<F10>", {"Xbc", "def"}, "1", 1},
+        {"Left at the start of the text", 0, {"abc", "def"}, "<Left>X<F10>", {"Xbc", "def"},
+         "1", 1},
         {"Left from a line start goes to the end above", 0, {"abc", "def"}, "<Down><Left>X<F10>",
          {"abcX", "def"}, "", 1},
         {"Right from a line end goes to the next line", 0, {"ab", "cd"},
@@ -197,10 +200,12 @@ TEST_F(TextEditorTest, CursorMovesAndTheirTones)
         {"End in a one-line field changes nothing", 0, {"abc"}, "<Right><End>X<F10>", {"aXc"},
          "", 1},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, DeletingAndJoining)
 {
+    // clang-format off
     check_cases(small, {
         {"Backspace inside a line", 0, {"abcd"}, "<Right><Right><Backspace><F10>", {"acd"}, "", 1},
         {"Backspace at the start of the text", 0, {"ab", "cd"}, "<Backspace><F10>", {"ab", "cd"},
@@ -212,22 +217,26 @@ TEST_F(TextEditorTest, DeletingAndJoining)
          "<Right><Right><Del><F10>", {"abcd", "ef", ""}, "", 1},
         {"Del at the end of the last line", 0, {"ab"}, "<Right><Right><Del><F10>", {"ab"}, "1", 1},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, JoiningNeedsRoomForBothLines)
 {
     const Field command = {0, 5, 5, 68, 68};
     std::string a30(30, 'a'), b37(37, 'b'), b38(38, 'b');
+    // clang-format off
     check_cases(command, {
         {"Backspace, 67 together", 0, {a30, b37}, "<Down><Backspace><F10>", {a30 + b37, ""}, "", 1},
         {"Backspace, 68 together", 0, {a30, b38}, "<Down><Backspace><F10>", {a30, b38}, "1", 1},
         {"Del, 67 together", 0, {b37, a30}, "<Down><Left><Del><F10>", {b37 + a30, ""}, "", 1},
         {"Del, 68 together", 0, {b38, a30}, "<Down><Left><Del><F10>", {b38, a30}, "1", 1},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, EnterAcceptsSplitsOrMovesByFieldSize)
 {
+    // clang-format off
     check_cases(small, {
         {"one line: anywhere", 0, {"abc"}, "<Right><Enter>", {"abc"}, "", 1},
         {"one line: keypad Enter", 0, {"abc"}, "<PadEnter>", {"abc"}, "", 1},
@@ -236,6 +245,7 @@ TEST_F(TextEditorTest, EnterAcceptsSplitsOrMovesByFieldSize)
         {"end of the last line accepts", 0, {"ab", "cd", ""}, "<Down><Down><Enter>",
          {"ab", "cd", ""}, "", 1},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, SplittingALongText)
@@ -255,6 +265,7 @@ TEST_F(TextEditorTest, SplittingALongText)
     Lines split_no_x = split;
     split_no_x[3] = "def";
 
+    // clang-format off
     check_cases(command, {
         {"blank last line: splits", command.options, empty_last,
          "<Down><Down><Right><Right><Right><Enter>X<F10>", split, "", 1},
@@ -265,6 +276,7 @@ TEST_F(TextEditorTest, SplittingALongText)
         {"never on the last line itself", command.options, numbered_lines(40, "xyz"),
          "<End><Right><Enter><Esc>", numbered_lines(40, "xyz"), "1", 0},
     });
+    // clang-format on
 }
 
 TEST_F(TextEditorTest, JoinAndSplitRedrawTheRowsBelow)
@@ -289,6 +301,7 @@ TEST_F(TextEditorTest, PagingThroughALongText)
 {
     // At row 12 on 25 lines the box is lifted to row 11 and shows 10 lines.
     const Field command = {ED_LIFT, 12, 5, 68, 68};
+    // clang-format off
     struct Case {
         const char *keys;
         int line;
@@ -309,6 +322,7 @@ TEST_F(TextEditorTest, PagingThroughALongText)
         {"<End><Down>", 39, "1"},
         {"<End><Home>", 0, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
         Lines lines = numbered_lines(40, "L39");
@@ -352,6 +366,7 @@ TEST_F(TextEditorTest, LineLengthLimits)
     std::string c66(66, 'c'), c65(65, 'c'), to65;
     for (int i = 0; i < 65; i++)
         to65 += "<Right>";
+    // clang-format off
     const Case variables[] = {
         {"at the end with one byte left", vars, "", c66 + "<Ctrl+D><F10>", c66, "1"},
         {"inserted before x with one byte left", vars, c65 + "x",
@@ -361,6 +376,7 @@ TEST_F(TextEditorTest, LineLengthLimits)
         {"overtype inside with room", vars, c66, to65 + "<Ctrl+F><F10>", c65 + "\004f", ""},
         {"inserted with two bytes left", vars, c65, "<Ins><Ctrl+D><F10>", "\004d" + c65, ""},
     };
+    // clang-format on
     for (const Case &c : variables) {
         SCOPED_TRACE(c.what);
         Outcome out = edit(c.field, {c.before}, c.keys.c_str());
@@ -419,8 +435,9 @@ TEST_F(TextEditorTest, BoxTitleLabelAndHorizontalScrolling)
     push_keys("<F10>");
     std::vector<char> buffer(77, '\0'); // room for the file-name field below
     Window *kept = nullptr;
-    EXPECT_EQ(edit_text(match.options, kept, match.row, match.col, 1, 64, 15,
-                        "Match Specification", buffer.data(), 10), 1);
+    EXPECT_EQ(edit_text(match.options, kept, match.row, match.col, 1, 64, 15, "Match Specification",
+                        buffer.data(), 10),
+              1);
     EXPECT_STREQ(buffer.data(), "abcdefghijklmno");
     close_window(kept);
 
@@ -467,11 +484,11 @@ TEST_F(TextEditorTest, CursorShapesAndWhatIsLeftBehind)
     Cell before = shadow.cells[5][10];
     EXPECT_EQ(edit_text(0, handle, 5, 10, 1, 20, 20, "T", buffer, 0), 1);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(pc.cursor_row, 50); // parked out of sight
+    EXPECT_EQ(pc.cursor_row, 50);  // parked out of sight
     EXPECT_EQ(pc.cursor_start, 1); // the start-up shape again
     EXPECT_EQ(pc.cursor_end, 2);
     EXPECT_EQ(shadow.cells[5][10], before); // the box is gone
-    close_window(handle); // closing the empty handle again does nothing
+    close_window(handle);                   // closing the empty handle again does nothing
 
     // Every call starts in overtype at the start of the text.
     Outcome out = edit(small, {"abc"}, "<Ins><Right>x<F10>");

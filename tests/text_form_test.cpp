@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <string>
 #include <signal.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,11 +30,11 @@
 #include "platform/dos_files.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
+#include "scratch_files.h"
 #include "shell/status.h"
 #include "shell/text_commands.h"
 #include "toolkit/alerts.h"
 #include "toolkit/error_report.h"
-#include "scratch_files.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +106,8 @@ protected:
 
 TEST_F(TextForm, DefaultFileComesBackByteForByte)
 {
-    std::string file = slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg");
+    std::string file =
+        slurp(fs::path(MRVN_SOURCE_DIR) / "fuzz/corpus/config_load_fuzz/default.cfg");
     expect_round_trip(file);
     std::string text = dump_text();
     // Names, not numbers, where the tables have them.
@@ -127,9 +128,9 @@ void edit_every_record()
     memset(config.startup_args, 'S', 67);
     config.default_command_flags = 0xFFFFFFFF;
     strcpy(config.default_command, "\"quoted\" \\ back\x7F\x80\xFF");
-    strcpy(config.sort_labels[1], "Date");             // "name" stays behind the NUL
+    strcpy(config.sort_labels[1], "Date"); // "name" stays behind the NUL
     memset(config.sort_formats[7], 'f', 29);
-    memset(config.display_labels[2] + 20, 0x04, 10);   // to the slot's last byte
+    memset(config.display_labels[2] + 20, 0x04, 10); // to the slot's last byte
     for (int i = 0; i < 42; i++)
         config.color_tables[i / 14][i % 14] = (uint8_t)(i * 37);
     strcpy(config.banner, "12345678901234567890123456789012");
@@ -224,6 +225,7 @@ TEST(TextFormNames, FlagWords)
         int known;
         FlagWord bits;
     };
+    // clang-format off
     const Case cases[] = {
         {"switch_screen=switch-dont-save", 1, 0x800},
         {"display_data=Use-KQW-errorlevel", 1, 0x10000}, // the value in any case
@@ -240,6 +242,7 @@ TEST(TextFormNames, FlagWords)
         {"0x100000000", 0, 0},
         {"7up", 0, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
         FlagWord bits = 0xABCD;
@@ -271,19 +274,22 @@ TEST_F(TextForm, BadTextIsRefusedWithItsLine)
         std::string at;      // the line that must be named (its text)
         const char *message; // part of the message
     };
+    // clang-format off
     const Case cases[] = {
         {"unknown field", replaced("banner ", "baner "), "baner ", "unknown setting baner"},
         {"bad escape", replaced("\"xn\"", "\"x\\qn\""), "\"x\\qn\"", "bad escape \\q"},
         {"short \\x", replaced("\"xn\"", "\"x\\x4\""), "\"x\\x4\"", "two hexadecimal digits"},
         {"sort label over its slot", replaced("\"Date-name\"", '"' + long_label + '"'), long_label,
          "sort-label 2 over its size"},
-        {"banner over its size", replaced("\"The Quarvel Hennick \"", '"' + std::string(33, 'b') + '"'),
+        {"banner over its size",
+         replaced("\"The Quarvel Hennick \"", '"' + std::string(33, 'b') + '"'),
          std::string(33, 'b'), "banner over its size"},
         {"program name over its size", replaced("\"cls\"", "\"1234567890123\""), "1234567890123",
          "program name over its size"},
         {"binding without its end", replaced("end\nbanner", "banner"), "banner",
          "has no end"},
-        {"truncated text", good.substr(0, good.find('\n', good.size() / 2) + 1), "", "the text ends"},
+        {"truncated text", good.substr(0, good.find('\n', good.size() / 2) + 1), "",
+         "the text ends"},
         {"binary junk", replaced("colors gray", std::string("\x89PNG\x00\x1A", 6)), "PNG",
          "byte 0x89 is not plain text"},
         {"unclosed quote", replaced("\"xn\"", "\"xn"), "\"xn\n", "not closed"},
@@ -301,7 +307,8 @@ TEST_F(TextForm, BadTextIsRefusedWithItsLine)
          "cannot hold \\0"},
         {"key outside a binding", replaced("banner ", "key 0x1\nbanner "), "key 0x1",
          "belongs between"},
-        {"binding too big for a record", replaced("end\nbanner", big_help + big_help + "end\nbanner"),
+        {"binding too big for a record",
+         replaced("end\nbanner", big_help + big_help + "end\nbanner"),
          big_help + "end\nbanner", "more than one record's 11097 bytes"},
         {"empty text", "", "", "without its startup-args line"},
         // Words in messages as the text writes them: no control byte reaches the terminal.
@@ -312,6 +319,7 @@ TEST_F(TextForm, BadTextIsRefusedWithItsLine)
         {"escapes as a flag", replaced("flags 0\n", "flags \"\\x07\"\n"), "\\x07",
          "unknown flag value \"\\x07\""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TextFormError error;
@@ -334,7 +342,8 @@ TEST_F(TextForm, HandWrittenTextReads)
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     };
-    swap("banner \"The Quarvel Hennick \"\n", "\t banner\t\"Mine\"   # trailing words are a comment\n");
+    swap("banner \"The Quarvel Hennick \"\n",
+         "\t banner\t\"Mine\"   # trailing words are a comment\n");
     swap("    key \"Ctrl SPACE\"\n", "key 0x11E\n\n# a comment line\n");
     swap("    flags 0\n", "flags pause=never display_data=New-Data 0x80000000\n");
     swap("    match \"\"\n", "");
@@ -457,17 +466,23 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
         const char *line; // part of the output
         long problems;
     };
+    // clang-format off
     const Case cases[] = {
-        {"cut in a payload", good.substr(0, 700), "record 5 at offset 519: payload cut short (178 of 240 bytes)", 1},
-        {"cut in a header", good.substr(0, 7), "record 1 at offset 6: header cut short (1 of 3 bytes)", 1},
-        {"no end record", good.substr(0, good.size() - 3), "record 59 at offset 6114: the file ends without an end record", 1},
+        {"cut in a payload", good.substr(0, 700),
+         "record 5 at offset 519: payload cut short (178 of 240 bytes)", 1},
+        {"cut in a header", good.substr(0, 7),
+         "record 1 at offset 6: header cut short (1 of 3 bytes)", 1},
+        {"no end record", good.substr(0, good.size() - 3),
+         "record 59 at offset 6114: the file ends without an end record", 1},
         {"empty", "", "record 0 at offset 0: the file ends without an end record", 1},
         {"a string cut to its field", good.substr(0, 6) + args + good.substr(10),
          "record 1 at offset 6: the editor would save this record differently from offset 7 on", 3},
-        {"bytes after the end", good + "xyz", "record 60 at offset 6117: 3 bytes after the end record", 1},
+        {"bytes after the end", good + "xyz",
+         "record 60 at offset 6117: 3 bytes after the end record", 1},
         {"records missing", good.substr(0, 6) + rec(0xFF, ""),
          "record 1 at offset 6: records missing or out of order", 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         spill("T.CFG", c.bytes);
@@ -482,8 +497,7 @@ TEST_F(TextForm, CheckNamesRecordAndOffset)
     // A record the editor cannot know would end it: the checker says where
     // and ends with status 1 rather than the editor's 13.
     spill("T.CFG", good.substr(0, 6) + rec(0x8C, "x") + good.substr(6));
-    EXPECT_EXIT(check_config("T.CFG", stdout), ::testing::ExitedWithCode(1),
-                "");
+    EXPECT_EXIT(check_config("T.CFG", stdout), ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(run_command({"--check", "GOOD"}), 0);
 }
 

@@ -39,11 +39,14 @@ TEST(Topics, TextSettingsStoredOnAccept)
         std::string expected;
         uint16_t changes;
     };
+    // clang-format off
     const Case cases[] = {
         {"start-up arguments keep 67 of 70", "1" + long_text + "<Enter><Esc>", "args",
          repeat('A', 60) + "bcdefgh", 1},
-        {"banner keeps 32 of 40", "b" + banner_typed + "<Enter><Esc>", "banner", repeat('W', 32), 1},
-        {"banner by its digit, F10 accepts", "9Banner<F10><Esc>", "banner", "Bannerarvel Hennick ", 1},
+        {"banner keeps 32 of 40", "b" + banner_typed + "<Enter><Esc>", "banner", repeat('W', 32),
+         1},
+        {"banner by its digit, F10 accepts", "9Banner<F10><Esc>", "banner",
+         "Bannerarvel Hennick ", 1},
         {"accepted unchanged still counts as a change", "b<Enter><Esc>", "banner",
          "The Quarvel Hennick ", 1},
         {"Esc keeps the old text", "bnew text<Esc><Esc>", "banner", "The Quarvel Hennick ", 0},
@@ -55,6 +58,7 @@ TEST(Topics, TextSettingsStoredOnAccept)
         {"empty sort rule saved back empty", "34<Down><F10><Esc><Esc>", "sort3", "", 1},
         {"Esc in the slot editor changes nothing", "31<Down>RDN<Esc><Esc><Esc>", "sort0", "xn", 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         run_topics(c.keys.c_str());
@@ -110,8 +114,9 @@ TEST(Topics, EveryTopicOpensItsEditorOverTheMenu)
         const char *keys;
         uint16_t changes;
     };
-    for (Case c : {Case{"P", 0}, {"C", 0}, {"S", 0}, {"F", 0}, {"K", 0}, {"O", 0}, {"Q", 1},
-                   {"D", 0}, {"B", 0}}) {
+    const Case cases[] = {{"P", 0}, {"C", 0}, {"S", 0}, {"F", 0}, {"K", 0},
+                          {"O", 0}, {"Q", 1}, {"D", 0}, {"B", 0}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
         start_program(25);
         int before = windows_open;

@@ -165,6 +165,7 @@ TEST_F(VideoTest, DisplayLettersAndStartModes)
 
 TEST_F(VideoTest, UnusualRowBytesAndRequestedCounts)
 {
+    // clang-format off
     struct Case {
         uint8_t rows_minus_one;
         uint16_t requested;
@@ -176,9 +177,10 @@ TEST_F(VideoTest, UnusualRowBytesAndRequestedCounts)
         // smaller one keeps 25 (the terminal then shows the size notice)
         {23, 0, 25, 24}, {23, 25, 25, 25}, {23, 43, 25, 43}, {22, 0, 25, 25},
     };
+    // clang-format on
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "0x0484 = " << int(c.rows_minus_one) << ", -V"
-                                        << c.requested);
+        SCOPED_TRACE(testing::Message()
+                     << "0x0484 = " << int(c.rows_minus_one) << ", -V" << c.requested);
         SetUp();
         Display d = VGA_25;
         d.rows_minus_one = c.rows_minus_one;
@@ -245,8 +247,8 @@ TEST_F(VideoTest, CursorShapes)
     struct Case {
         uint16_t first, last;
         uint8_t start, end;
-    } cases[] = {{0, 7, 0, 7}, {6, 7, 6, 7}, {0x16, 0x17, 0x26, 15},
-                 {15, 3, 0x2F, 15}, {16, 7, 0x20, 15}};
+    } cases[] = {
+        {0, 7, 0, 7}, {6, 7, 6, 7}, {0x16, 0x17, 0x26, 15}, {15, 3, 0x2F, 15}, {16, 7, 0x20, 15}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ", " << c.last);
         set_cursor_shape(c.first, c.last);

@@ -8,8 +8,8 @@
 #include "platform/frontend.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
-#include "toolkit/window.h"
 #include "tests/dotted_screen.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ std::string shadow_text(int row, int from, int to)
     return text;
 }
 
-uint8_t shadow_attr(int row, int col)
-{
-    return (uint8_t)(shadow.cells[row][col] >> 8);
-}
+uint8_t shadow_attr(int row, int col) { return (uint8_t)(shadow.cells[row][col] >> 8); }
 
 TEST_F(WindowTest, TextNeverReachesTheLastColumn)
 {
@@ -67,12 +64,12 @@ TEST_F(WindowTest, RegionEndsAreExclusiveAndStayInsideTheWindow)
         int16_t row, col, end_row, end_col;
         int result;
     } cases[] = {
-        {1, 1, 6, 10, -1}, {-1, 0, 3, 3, -1}, {0, -1, 3, 3, -1}, {0, 0, 6, 9, -1},
-        {0, 0, 5, 10, -1}, {1, 1, 5, 9, 0},
+        {1, 1, 6, 10, -1}, {-1, 0, 3, 3, -1}, {0, -1, 3, 3, -1},
+        {0, 0, 6, 9, -1},  {0, 0, 5, 10, -1}, {1, 1, 5, 9, 0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.row << "," << c.col << "," << c.end_row << ","
-                                        << c.end_col);
+        SCOPED_TRACE(testing::Message()
+                     << c.row << "," << c.col << "," << c.end_row << "," << c.end_col);
         EXPECT_EQ(set_region(w, c.row, c.col, c.end_row, c.end_col), c.result);
     }
     fill_region(w, '#', 0x1F);
@@ -89,8 +86,8 @@ TEST_F(WindowTest, ScrollMovesTheRegionAndBlanksWhatCameFree)
         int16_t n;
         const char *rows; // the four region rows afterwards
     } cases[] = {
-        {0, "    "}, {1, "BCD "}, {-1, " ABC"}, {3, "D   "}, {-2, "  AB"}, {4, "    "},
-        {-9, "    "},
+        {0, "    "},  {1, "BCD "}, {-1, " ABC"}, {3, "D   "},
+        {-2, "  AB"}, {4, "    "}, {-9, "    "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "n = " << c.n);
@@ -99,7 +96,8 @@ TEST_F(WindowTest, ScrollMovesTheRegionAndBlanksWhatCameFree)
         ASSERT_EQ(open_window(w, 0, 0, 6, 8, 0), 0);
         set_region(w, 1, 2, 5, 4); // rows 1..4, columns 2..3
         for (int row = 1; row <= 4; row++)
-            shadow.cells[row][2] = shadow.cells[row][3] = (Cell)((0x10 + row) << 8 | ('A' + row - 1));
+            shadow.cells[row][2] = shadow.cells[row][3] =
+                (Cell)((0x10 + row) << 8 | ('A' + row - 1));
         scroll_region(w, c.n);
         for (int row = 1; row <= 4; row++) {
             char expected = c.rows[row - 1];

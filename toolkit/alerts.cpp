@@ -23,8 +23,8 @@ constexpr Tone KEY_REFUSED[] = {{440, 1}, {880, 1}};
 constexpr Tone ERROR_TONES[] = {{1000, 2}, {400, 2}};
 constexpr Tone FATAL_TONES[] = {{600, 1}, {1200, 1}, {600, 1}, {1200, 1}, {600, 1}, {1200, 1}};
 
-constexpr uint32_t PIT_CLOCK = 1193180;       // input clock of the timer, hertz
-constexpr uint32_t TICKS_PER_DAY = 0x1800B0;  // what the BIOS count reaches at midnight
+constexpr uint32_t PIT_CLOCK = 1193180;      // input clock of the timer, hertz
+constexpr uint32_t TICKS_PER_DAY = 0x1800B0; // what the BIOS count reaches at midnight
 constexpr uint16_t TIMER_CONTROL = 0x43;
 constexpr uint16_t TIMER_CHANNEL_2 = 0x42;
 constexpr uint16_t SPEAKER_GATE = 0x61;

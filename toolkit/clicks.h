@@ -11,8 +11,8 @@ struct Window;
 
 enum ClickKind : uint8_t {
     CLICK_NOTHING,
-    CLICK_AT,         // the left button, on a cell of the window
-    CLICK_AWAY,       // leave the window, as Esc would
+    CLICK_AT,   // the left button, on a cell of the window
+    CLICK_AWAY, // leave the window, as Esc would
     CLICK_WHEEL_UP,
     CLICK_WHEEL_DOWN,
 };

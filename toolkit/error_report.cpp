@@ -65,12 +65,6 @@ void report_error(int kind, const char *text)
         end_after_report(text, shown, fatal ? FATAL_EXIT_CODE : UNSHOWN_EXIT_CODE);
 }
 
-void report_memory_shortage(void)
-{
-    report_error(ERROR_NOTED, "Memory shortage, update ignored");
-}
+void report_memory_shortage(void) { report_error(ERROR_NOTED, "Memory shortage, update ignored"); }
 
-void report_insufficient_room(void)
-{
-    report_error(ERROR_NOTED, "Insufficient room, discarded");
-}
+void report_insufficient_room(void) { report_error(ERROR_NOTED, "Insufficient room, discarded"); }

@@ -6,11 +6,10 @@
 #include "toolkit/help_topics.h"
 
 // The double line that separates the sections of a topic.
-static const char SEPARATOR[] =
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
+static const char SEPARATOR[] = "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+                                "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+                                "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+                                "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
 
 static const char *const keybinding_command_lines[] = {
     "Keybinding - Command Lines",
@@ -110,7 +109,7 @@ static const char *const keybinding_command_lines[] = {
     "",
     "  Additional variables (as displayed):",
     "\x04[ + - ! ]d\t\t\tbiased display drive",
-    "\x04" "c\t\t\t\t\tlast character from keyboard",
+    "\004c\t\t\t\t\tlast character from keyboard",
     "\x04\x04\t\t\t\t\tsingle literal <> character",
     "",
     " A variable shows in the editor as a diamond followed by a letter.",
@@ -121,7 +120,7 @@ static const char *const keybinding_command_lines[] = {
     " The default DOS command (\"Default DOS command\" in the topic",
     " menu) is typed in the same way.  It is the single line the shell",
     " runs when m*n f cannot find the program it names, for instance",
-    "\t\tview.exe \x04" "f -xI",
+    "\t\tview.exe \004f -xI",
     "",
     " How the shell runs the lines, whether it switches to the DOS",
     " screen, pauses afterwards or stops on an error, is set with the",
@@ -747,7 +746,7 @@ static const char *const default_command_line[] = {
     "This provides the command line that is used when the",
     "intrinsic command m*n f cannot find the program it is asked to",
     "invoke.  It may hold embedded variables, for instance",
-    "\t\tview \x04" "f",
+    "\t\tview \004f",
     "which hands the file's minimized name to VIEW.",
     " \xFE Flags",
     "\tThe processing flags used with this command line.",
@@ -757,8 +756,19 @@ static const char *const default_command_line[] = {
 };
 
 const HelpTopic help_topics[HELP_TOPIC_COUNT] = {
-    keybinding_command_lines, main_menu, load_file, topic_menu, save_file,
-    flag_settings, startup_arguments, color_settings, sort_order, display_format,
-    key_bindings, command_overrides, quick_line_setup, banner_string,
+    keybinding_command_lines,
+    main_menu,
+    load_file,
+    topic_menu,
+    save_file,
+    flag_settings,
+    startup_arguments,
+    color_settings,
+    sort_order,
+    display_format,
+    key_bindings,
+    command_overrides,
+    quick_line_setup,
+    banner_string,
     default_command_line,
 };

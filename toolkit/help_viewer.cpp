@@ -18,12 +18,12 @@ constexpr uint16_t TONE_INVALID_KEY = 2; // a key with no meaning here
 constexpr int16_t WHEEL_LINES = 3;       // lines one notch of the wheel scrolls
 
 // Viewer state, valid while the viewer is open (it never nests).
-static Window *help_window;   // the viewer's window, save_under
-static int16_t help_width;    // text columns of the window
-static int16_t help_rows;     // text rows of the window
-static HelpTopic help_lines;  // the topic: title, then the text lines
-static int16_t line_count;    // number of text lines
-static int16_t shown_first;   // text line shown on the first row
+static Window *help_window;  // the viewer's window, save_under
+static int16_t help_width;   // text columns of the window
+static int16_t help_rows;    // text rows of the window
+static HelpTopic help_lines; // the topic: title, then the text lines
+static int16_t line_count;   // number of text lines
+static int16_t shown_first;  // text line shown on the first row
 
 // Width of a line as the window is sized for it: up to four leading tabs
 // count four columns, every other character (inner tabs too) one.

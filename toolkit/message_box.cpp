@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int BOX_RIGHT = 54;    // the box ends here, its shadow included
-constexpr int NARROW_MAX = 46;   // longest line that keeps that right edge
-constexpr int WIDE_MAX = 71;     // longest line a full-width box can show
-constexpr int TEXT_COLUMN = 4;   // where the lines start inside the box
+constexpr int BOX_RIGHT = 54;  // the box ends here, its shadow included
+constexpr int NARROW_MAX = 46; // longest line that keeps that right edge
+constexpr int WIDE_MAX = 71;   // longest line a full-width box can show
+constexpr int TEXT_COLUMN = 4; // where the lines start inside the box
 constexpr uint16_t STATUS_DATE_AND_TIME = 0x11;
 
 struct BoxShape {
@@ -64,8 +64,7 @@ int16_t count_choices(const char *const *choices)
 
 } // namespace
 
-int show_message_box(const char *const *lines, const char *const *choices,
-                     uint16_t help_topic)
+int show_message_box(const char *const *lines, const char *const *choices, uint16_t help_topic)
 {
     BoxShape b = shape_box(lines);
     // The choices' menu opens on the box's last row but two and shows as

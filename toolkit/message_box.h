@@ -10,5 +10,4 @@
 // or its menu: the user gave no answer. The box is gone from the screen when
 // the call returns.
 constexpr int MESSAGE_BOX_NOT_SHOWN = -2;
-int show_message_box(const char *const *lines, const char *const *choices,
-                     uint16_t help_topic);
+int show_message_box(const char *const *lines, const char *const *choices, uint16_t help_topic);

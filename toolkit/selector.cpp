@@ -26,17 +26,17 @@ struct EntryList {
 // One running selector: its geometry, its scroll position and its outcome.
 struct Selector {
     uint16_t options = 0;
-    int16_t row = 0, col = 0;     // screen position after the placement rules
-    int16_t count = 0;            // entries in the list
+    int16_t row = 0, col = 0; // screen position after the placement rules
+    int16_t count = 0;        // entries in the list
     EntryList list{};
-    int16_t *selected = nullptr;  // the caller's in/out selection
-    int16_t shown = 0;            // visible lines
-    int16_t width = 0;            // window width
-    int16_t top = 0;              // first visible entry
-    int16_t bar = 0;              // visible line of the highlight bar
+    int16_t *selected = nullptr; // the caller's in/out selection
+    int16_t shown = 0;           // visible lines
+    int16_t width = 0;           // window width
+    int16_t top = 0;             // first visible entry
+    int16_t bar = 0;             // visible line of the highlight bar
     Window *w = nullptr;
-    int result = PENDING;         // PENDING, 0 or 1
-    int redraw = 1;               // the entry texts must be drawn again
+    int result = PENDING; // PENDING, 0 or 1
+    int redraw = 1;       // the entry texts must be drawn again
 };
 
 const char *entry_text(const EntryList &list, int i)
@@ -150,7 +150,9 @@ void place_menu(Selector &s)
 void start_position(Selector &s)
 {
     int16_t selected = *s.selected;
-    selected = selected < 0 ? 0 : selected >= s.count ? static_cast<int16_t>(s.count - 1) : selected;
+    selected = selected < 0          ? 0
+               : selected >= s.count ? static_cast<int16_t>(s.count - 1)
+                                     : selected;
     s.top = 0;
     if (selected >= s.shown)
         s.top = static_cast<int16_t>(selected < s.count - s.shown ? selected : s.count - s.shown);
@@ -189,8 +191,8 @@ void paint_lines(const Selector &s)
         paint_attr(s.w, active_colors[on_bar ? COLOR_MENU_SELECTED : COLOR_MENU_NORMAL],
                    static_cast<int16_t>(area));
         int hot = on_bar ? -1 : hot_column(s, entry_text(s.list, s.top + j));
-        if (hot >= 1 && hot <= area && set_cursor(s.w, static_cast<int16_t>(j + 1),
-                                                  static_cast<int16_t>(hot)) == 0)
+        if (hot >= 1 && hot <= area &&
+            set_cursor(s.w, static_cast<int16_t>(j + 1), static_cast<int16_t>(hot)) == 0)
             paint_attr(s.w, active_colors[COLOR_MENU_HOT], 1);
     }
 }
@@ -388,11 +390,14 @@ int prepare_window(Selector &s, Window *&window)
     return 1;
 }
 
-int run_selector(uint16_t options, int16_t row, int16_t col, int16_t count,
-                 const EntryList &list, Window *&window, int16_t &selected,
-                 int16_t &row_out, uint16_t help_topic)
+int run_selector(uint16_t options, int16_t row, int16_t col, int16_t count, const EntryList &list,
+                 Window *&window, int16_t &selected, int16_t &row_out, uint16_t help_topic)
 {
-    Selector s{.options = options, .row = row, .col = col, .count = count, .list = list,
+    Selector s{.options = options,
+               .row = row,
+               .col = col,
+               .count = count,
+               .list = list,
                .selected = &selected};
     place_menu(s);
     row_out = s.row;
@@ -418,23 +423,23 @@ int run_selector(uint16_t options, int16_t row, int16_t col, int16_t count,
 } // namespace
 
 int select_entry(uint16_t options, int16_t row, int16_t col, int16_t count,
-                 const char *const *entries, Window *&window, int16_t &selected,
-                 int16_t &row_out, uint16_t help_topic)
+                 const char *const *entries, Window *&window, int16_t &selected, int16_t &row_out,
+                 uint16_t help_topic)
 {
-    return run_selector(options, row, col, count, EntryList{entries, nullptr}, window,
-                        selected, row_out, help_topic);
+    return run_selector(options, row, col, count, EntryList{entries, nullptr}, window, selected,
+                        row_out, help_topic);
 }
 
 int select_entry(uint16_t options, int16_t row, int16_t col, int16_t count,
-                 const KeyedEntry *entries, Window *&window, int16_t &selected,
-                 int16_t &row_out, uint16_t help_topic)
+                 const KeyedEntry *entries, Window *&window, int16_t &selected, int16_t &row_out,
+                 uint16_t help_topic)
 {
-    return run_selector(options, row, col, count, EntryList{nullptr, entries}, window,
-                        selected, row_out, help_topic);
+    return run_selector(options, row, col, count, EntryList{nullptr, entries}, window, selected,
+                        row_out, help_topic);
 }
 
-int16_t draw_list_entry(Window *w, int16_t line, int16_t index, uint16_t options,
-                        int16_t marked, const char *text, int16_t width)
+int16_t draw_list_entry(Window *w, int16_t line, int16_t index, uint16_t options, int16_t marked,
+                        const char *text, int16_t width)
 {
     if (!text)
         text = "";
@@ -453,14 +458,14 @@ int16_t draw_list_entry(Window *w, int16_t line, int16_t index, uint16_t options
     return static_cast<int16_t>(prefix_length(options));
 }
 
-int find_entry_by_key(uint16_t options, KeyCode key, int16_t count,
-                      const char *const *entries, int16_t &selected)
+int find_entry_by_key(uint16_t options, KeyCode key, int16_t count, const char *const *entries,
+                      int16_t &selected)
 {
     return find_in_list(options, key, count, EntryList{entries, nullptr}, selected);
 }
 
-int find_entry_by_key(uint16_t options, KeyCode key, int16_t count,
-                      const KeyedEntry *entries, int16_t &selected)
+int find_entry_by_key(uint16_t options, KeyCode key, int16_t count, const KeyedEntry *entries,
+                      int16_t &selected)
 {
     return find_in_list(options, key, count, EntryList{nullptr, entries}, selected);
 }

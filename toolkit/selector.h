@@ -43,22 +43,22 @@ enum SelectOption : uint16_t {
 // (KEY_FORCED_END): a menu never chooses an entry on its own. A click on an
 // entry chooses it; the wheel moves the bar.
 int select_entry(uint16_t options, int16_t row, int16_t col, int16_t count,
-                 const char *const *entries, Window *&window, int16_t &selected,
-                 int16_t &row_out, uint16_t help_topic);
+                 const char *const *entries, Window *&window, int16_t &selected, int16_t &row_out,
+                 uint16_t help_topic);
 int select_entry(uint16_t options, int16_t row, int16_t col, int16_t count,
-                 const KeyedEntry *entries, Window *&window, int16_t &selected,
-                 int16_t &row_out, uint16_t help_topic);
+                 const KeyedEntry *entries, Window *&window, int16_t &selected, int16_t &row_out,
+                 uint16_t help_topic);
 
 // Draws the text of entry index on window row line + 1, after the prefix
 // that the options ask for (diamond margin or character column), cut to
 // width columns in all. Characters only: colours come from the caller.
 // Returns the prefix length.
-int16_t draw_list_entry(Window *w, int16_t line, int16_t index, uint16_t options,
-                        int16_t marked, const char *text, int16_t width);
+int16_t draw_list_entry(Window *w, int16_t line, int16_t index, uint16_t options, int16_t marked,
+                        const char *text, int16_t width);
 
 // The search behind digits, hot letters and key codes: 1 and selected set to
 // the entry found, or 0 with selected untouched.
-int find_entry_by_key(uint16_t options, KeyCode key, int16_t count,
-                      const char *const *entries, int16_t &selected);
-int find_entry_by_key(uint16_t options, KeyCode key, int16_t count,
-                      const KeyedEntry *entries, int16_t &selected);
+int find_entry_by_key(uint16_t options, KeyCode key, int16_t count, const char *const *entries,
+                      int16_t &selected);
+int find_entry_by_key(uint16_t options, KeyCode key, int16_t count, const KeyedEntry *entries,
+                      int16_t &selected);

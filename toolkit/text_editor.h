@@ -23,6 +23,6 @@ enum EditOption : uint16_t {
 // edits either way, so callers pass a working copy. A forced end
 // (KEY_FORCED_END) accepts the text when the user changed it, else it is
 // left as with Esc.
-int16_t edit_text(uint16_t options, Window *&window, int16_t row, int16_t col,
-                  int16_t line_count, int16_t line_size, int16_t view_width, const char *title,
-                  char *buffer, uint16_t help_topic);
+int16_t edit_text(uint16_t options, Window *&window, int16_t row, int16_t col, int16_t line_count,
+                  int16_t line_size, int16_t view_width, const char *title, char *buffer,
+                  uint16_t help_topic);

@@ -8,20 +8,20 @@
 #include "toolkit/clicks.h"
 
 struct EditState {
-    char *buffer;           // line_count lines of line_size bytes, the caller's
-    int16_t line_count;     // lines in the buffer
-    int16_t line_size;      // bytes per line, terminator included
-    int16_t view_width;     // text columns shown
-    int16_t visible;        // text rows shown
-    uint16_t options;       // EditOption bits
-    uint16_t help_topic;    // topic shown by F1
-    int16_t first_line;     // buffer line on the first text row
-    int16_t view_row;       // cursor row within the view
-    int16_t view_offset;    // first character shown in every row, a multiple of 10
-    int16_t view_col;       // cursor column within the view
-    int16_t insert_mode;    // 0 overtype, 1 insert
-    int16_t redraw_all;     // set when more than the cursor's row may have changed
-    int16_t result;         // -1 while the user is still editing, then 0 or 1
+    char *buffer;            // line_count lines of line_size bytes, the caller's
+    int16_t line_count;      // lines in the buffer
+    int16_t line_size;       // bytes per line, terminator included
+    int16_t view_width;      // text columns shown
+    int16_t visible;         // text rows shown
+    uint16_t options;        // EditOption bits
+    uint16_t help_topic;     // topic shown by F1
+    int16_t first_line;      // buffer line on the first text row
+    int16_t view_row;        // cursor row within the view
+    int16_t view_offset;     // first character shown in every row, a multiple of 10
+    int16_t view_col;        // cursor column within the view
+    int16_t insert_mode;     // 0 overtype, 1 insert
+    int16_t redraw_all;      // set when more than the cursor's row may have changed
+    int16_t result;          // -1 while the user is still editing, then 0 or 1
     const char *opened_with; // the lines as handed over; null when too many to keep
 };
 

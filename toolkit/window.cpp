@@ -108,8 +108,8 @@ int open_window(Window *&handle, int16_t row, int16_t col, int16_t height, int16
     Window *w = (Window *)near_alloc(sizeof(Window));
     if (!w)
         return 1;
-    *w = Window{0, 0, row, col, (int16_t)(row + height - 1), (int16_t)(col + width - 1),
-                row, col, (int16_t)(row + height - 1), (int16_t)(col + width - 1), 0, nullptr};
+    int16_t bottom = (int16_t)(row + height - 1), right = (int16_t)(col + width - 1);
+    *w = Window{0, 0, row, col, bottom, right, row, col, bottom, right, 0, nullptr};
     if (save_under) {
         w->saved_cells = (Cell *)far_alloc((size_t)height * width * sizeof(Cell));
         if (w->saved_cells) {
@@ -271,10 +271,7 @@ void paint_cells(Window *w, uint8_t ch, uint8_t attr, int16_t count)
 
 // ---- refresh ------------------------------------------------------------------
 
-static int row_changed(int row)
-{
-    return shadow.changed_from[row] <= shadow.changed_to[row];
-}
+static int row_changed(int row) { return shadow.changed_from[row] <= shadow.changed_to[row]; }
 
 static void copy_rows(int first, int count)
 {

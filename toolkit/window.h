@@ -21,11 +21,11 @@ struct ShadowScreen {
 enum OutputMode : uint8_t { OUT_BIOS = 0x00, OUT_DIRECT = 0x04, OUT_RETRACE = 0x10 };
 
 struct Window {
-    int16_t cursor_row, cursor_col;          // relative to the window's top-left
-    int16_t top, left, bottom, right;        // screen coordinates, inclusive
+    int16_t cursor_row, cursor_col;   // relative to the window's top-left
+    int16_t top, left, bottom, right; // screen coordinates, inclusive
     int16_t region_top, region_left, region_bottom, region_right; // screen coordinates
-    int16_t save_under;                      // cells under the window were saved
-    Cell *saved_cells;                       // far block, height x width
+    int16_t save_under; // cells under the window were saved
+    Cell *saved_cells;  // far block, height x width
 };
 
 // Frame styles: box set in the low four bits, FRAME_SHADOW for a shadow.
@@ -38,7 +38,7 @@ enum FrameStyle : uint8_t {
 };
 
 extern ShadowScreen shadow;
-extern int16_t windows_open; // windows opened and not yet closed (checked by the soak run)
+extern int16_t windows_open;      // windows opened and not yet closed (checked by the soak run)
 extern uint8_t active_colors[14]; // colours of the program's own screen
 
 // Indexes into active_colors that the toolkit uses.

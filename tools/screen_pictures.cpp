@@ -15,8 +15,8 @@
 #include "shell/status.h"
 #include "shell/video.h"
 #include "tests/fresh_machine.h"
-#include "tools/svg_screen.h"
 #include "toolkit/window.h"
+#include "tools/svg_screen.h"
 
 namespace {
 
@@ -122,8 +122,10 @@ int run(const char *dir, int check)
     for (const Picture &p : pictures) {
         std::string svg, path = path_in(dir, p.file);
         if (!draw_picture(p, &svg)) {
-            std::fprintf(stderr, "screen_pictures: %s: the keys \"%s\" then \"%s\" did not lead "
-                         "through the program and out\n", p.file, p.keys, p.leave);
+            std::fprintf(stderr,
+                         "screen_pictures: %s: the keys \"%s\" then \"%s\" did not lead "
+                         "through the program and out\n",
+                         p.file, p.keys, p.leave);
             failures++;
             continue;
         }
@@ -139,14 +141,16 @@ int run(const char *dir, int check)
             std::fprintf(stderr, "screen_pictures: %s is missing\n", path.c_str());
             failures++;
         } else if (kept != svg) {
-            std::fprintf(stderr, "screen_pictures: %s differs from what the program draws now "
-                         "(from line %d)\n", path.c_str(), first_differing_line(kept, svg));
+            std::fprintf(stderr,
+                         "screen_pictures: %s differs from what the program draws now "
+                         "(from line %d)\n",
+                         path.c_str(), first_differing_line(kept, svg));
             failures++;
         }
     }
     if (check && failures)
         std::fprintf(stderr, "screen_pictures: \"make pictures\" draws them again; look at "
-                     "them before committing them\n");
+                             "them before committing them\n");
     return failures ? 1 : 0;
 }
 

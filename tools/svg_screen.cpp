@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int FONT_SIZE = 17;
-constexpr int BASELINE = 14;    // from the top of a cell
+constexpr int BASELINE = 14;      // from the top of a cell
 constexpr int SHORTEST_TILED = 3; // shorter runs of one glyph are cheaper as text spans
 constexpr const char *FONTS = "DejaVu Sans Mono,Menlo,Consolas,Liberation Mono,monospace";
 constexpr int NO_KEY = -1;
@@ -166,8 +166,7 @@ void append_area(std::string *out, const Area &a, int tiled)
 // The glyphs of one colour on one row that no tiled area holds, each a
 // span at its own cell: renderers differ in how they take a list of
 // positions for one text, but all place a span where its own x says.
-void append_text(std::string *out, const TextScreen &s, int row, int colour,
-                 const uint8_t *tiled)
+void append_text(std::string *out, const TextScreen &s, int row, int colour, const uint8_t *tiled)
 {
     out->append("<text class=\"k");
     append_number(out, colour);
@@ -194,8 +193,7 @@ unsigned append_row_text(std::string *out, const TextScreen &s, int row, const u
     unsigned done = 0;
     for (int col = 0; col < SVG_COLS; col++) {
         int colour = foreground(s.attr[row][col]);
-        if (tiled[col] || !shows_glyph(s.ch[row][col], s.attr[row][col]) ||
-            (done & (1u << colour)))
+        if (tiled[col] || !shows_glyph(s.ch[row][col], s.attr[row][col]) || (done & (1u << colour)))
             continue;
         append_text(out, s, row, colour, tiled);
         done |= 1u << colour;

@@ -45,9 +45,9 @@
 #include "shell/options.h"
 #include "shell/status.h"
 #include "shell/video.h"
+#include "tests/fresh_machine.h"
 #include "toolkit/alerts.h"
 #include "toolkit/window.h"
-#include "tests/fresh_machine.h"
 
 namespace {
 
@@ -66,16 +66,16 @@ struct Soak {
     long round_trips;
     long sessions;
     long faults_armed;
-    long clean_ends;                  // faults that ended the program cleanly (not tried further)
-    int deepest;                      // most windows open at one key
-    long keys_in_editors;             // keys typed with an editor open over the topic menu
-    long leaving_keys;                // Esc typed after the last random key
-    int lines;                        // line count of the running session
-    bool screen_trusted;              // no fault armed since the main screen was drawn
+    long clean_ends;      // faults that ended the program cleanly (not tried further)
+    int deepest;          // most windows open at one key
+    long keys_in_editors; // keys typed with an editor open over the topic menu
+    long leaving_keys;    // Esc typed after the last random key
+    int lines;            // line count of the running session
+    bool screen_trusted;  // no fault armed since the main screen was drawn
     bool have_reference;
     Cell reference[SHADOW_ROWS][SHADOW_COLS]; // the main screen as first drawn
-    std::vector<std::string> names;   // the keys, by headless name
-    std::string last_keys;            // the latest keys, for the failure report
+    std::vector<std::string> names;           // the keys, by headless name
+    std::string last_keys;                    // the latest keys, for the failure report
 } soak;
 
 // Exit codes: the program's own clean end after a fault (a report it could
@@ -121,10 +121,9 @@ void build_key_names(void)
         if (c != '/' && c != '\\')
             soak.names.push_back(std::string(1, (char)c));
     static const char *const named[] = {
-        "Enter", "Esc",  "Tab", "Backspace", "Space",    "F1",   "F2",   "F3",  "F4",
-        "F5",    "F6",   "F7",  "F8",        "F9",       "F10",  "Up",   "Down", "Left",
-        "Right", "Home", "End", "PgUp",      "PgDn",     "Ins",  "Del",  "PadEnter",
-        "Pad+",  "Pad-"};
+        "Enter", "Esc",  "Tab",  "Backspace", "Space", "F1",       "F2",   "F3",   "F4",    "F5",
+        "F6",    "F7",   "F8",   "F9",        "F10",   "Up",       "Down", "Left", "Right", "Home",
+        "End",   "PgUp", "PgDn", "Ins",       "Del",   "PadEnter", "Pad+", "Pad-"};
     static const char *const shifts[] = {"", "Shift+", "Ctrl+", "Alt+"};
     for (const char *shift : shifts)
         for (const char *name : named)
@@ -143,8 +142,8 @@ void build_key_names(void)
 // beyond it (a terminal wider or taller than the picture).
 std::string pick_mouse_event(void)
 {
-    static const char *const events[] = {"Click", "Click",     "Click",   "RightClick",
-                                         "Press", "Release",   "WheelUp", "WheelDown",
+    static const char *const events[] = {"Click",       "Click",      "Click",   "RightClick",
+                                         "Press",       "Release",    "WheelUp", "WheelDown",
                                          "MiddleClick", "Shift+Click"};
     int wide = soak.random() % 20 == 0;
     unsigned col = (unsigned)(soak.random() % (wide ? 200 : 80));
@@ -157,8 +156,8 @@ std::string pick_mouse_event(void)
 // into the menus instead of typing in the first prompt it meets.
 const std::string &pick_key(void)
 {
-    static const char *const frequent[] = {"Enter", "Esc", "Up", "Down", "Left", "Right",
-                                           "Enter", "Down", "PgDn", "Home"};
+    static const char *const frequent[] = {"Enter", "Esc",   "Up",   "Down", "Left",
+                                           "Right", "Enter", "Down", "PgDn", "Home"};
     unsigned roll = (unsigned)(soak.random() % 100);
     static std::string chosen;
     if (roll < 45)
@@ -428,7 +427,6 @@ int main(int argc, char **argv)
                 "most %d windows open, %.0f%% of the keys deeper than the first menu; 0 failures\n",
                 soak.keys_typed, seconds, soak.keys_typed / seconds, soak.sessions,
                 soak.menu_visits, soak.round_trips, soak.faults_armed + soak.clean_ends,
-                soak.clean_ends, soak.deepest,
-                100.0 * soak.keys_in_editors / soak.keys_typed);
+                soak.clean_ends, soak.deepest, 100.0 * soak.keys_in_editors / soak.keys_typed);
     return 0;
 }
