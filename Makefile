@@ -86,12 +86,7 @@ pictures: deps $(BUILD)/CMakeCache.txt
 # The C++ sources in the layout of .clang-format, through clang-format 14
 # exactly: another version lays some lines out otherwise.
 CLANG_FORMAT ?= clang-format-14
-# Temporary: files that a change under way elsewhere is rewriting. They are
-# formatted, and this list goes, once that change is merged.
-FORMAT_SKIP = platform/terminal.cpp platform/terminal_render.cpp platform/terminal_render.h \
-	bench/render_bench.cpp tests/terminal_render_test.cpp tests/ansi_screen.h \
-	tests/terminal_setups_test.cpp
-FORMAT_FILES = $(filter-out $(FORMAT_SKIP),$(shell git ls-files '*.cpp' '*.h'))
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 
 .PHONY: deps-format format format-check
 # Rewrites every file that differs.

@@ -119,6 +119,7 @@ enum Kind {
     K_COLOR_TABLE, // another colour table picked: the whole sample anew
     KINDS
 };
+// clang-format off
 const char *const kind_names[KINDS] = {
     "",            "main on title", "full repaint", "bar move",     "menu open",
     "menu close",  "help 1 line",   "help 1 page",  "list 1 line",  "typed char",
@@ -128,6 +129,7 @@ const char *const kind_names[KINDS] = {
     "grid insert", "grid delete",   "clock tick",   "cursor move",  "flags open",
     "flags close", "quick open",    "quick edit",   "colour step",  "colour table",
 };
+// clang-format on
 
 const char *kind_label(Kind kind) { return kind == K_NONE ? "(scene)" : kind_names[kind]; }
 
@@ -147,8 +149,8 @@ struct Step {
 // What one step cost and left on the screen.
 struct Sample {
     Kind kind;
-    long bytes;       // our bytes, synchronized output included
-    int frames;       // frames we sent wrapped in 16 bytes of 2026h/l (those that change cells)
+    long bytes; // our bytes, synchronized output included
+    int frames; // frames we sent wrapped in 16 bytes of 2026h/l (those that change cells)
     std::vector<uint8_t> memory; // the frame when the next key was awaited
     int cursor_row, cursor_col, cursor_on;
 };
@@ -227,7 +229,8 @@ void write_out(void)
 
 RenderFrame visible_frame(void)
 {
-    return {pc_visible_page(), ROWS, 0, pc.cursor_row, pc.cursor_col, pc.cursor_start, pc.cursor_end};
+    return {pc_visible_page(), ROWS,         0, pc.cursor_row, pc.cursor_col,
+            pc.cursor_start,   pc.cursor_end};
 }
 
 void bench_present(void)
@@ -306,7 +309,8 @@ int bench_poll_input(int timeout_ms)
             continue;
         }
         DecodedKey keys[8];
-        int n = key_decoder_feed(&run.decoder, (const uint8_t *)step.bytes, std::strlen(step.bytes), keys, 8);
+        int n = key_decoder_feed(&run.decoder, (const uint8_t *)step.bytes, std::strlen(step.bytes),
+                                 keys, 8);
         if (key_decoder_pending(&run.decoder)) // a lone Esc, after its time-out
             n += key_decoder_flush(&run.decoder, keys + n, 8 - n);
         for (int i = 0; i < n; i++)
@@ -354,7 +358,7 @@ void topic_steps(void)
         add(K_PICKER_OPEN, "k");
         add(K_NONE, DOWN, PICKER_VISIBLE - 1);
         add(K_PICKER_MOVE, DOWN, 30);
-        for (const char *jump : {"\x1bt", "\x1b" "d", "\x1bx", "\x1bm", "\x1bq"})
+        for (const char *jump : {"\x1bt", "\033d", "\x1bx", "\x1bm", "\x1bq"})
             add(K_PICKER_JUMP, jump);
         add(K_NONE, ESC);
     }
@@ -364,7 +368,8 @@ void topic_steps(void)
         // Every line filled, so that a scroll moves text.
         for (int line = 1; line < 40; line++) {
             char text[40];
-            std::snprintf(text, sizeof text, "echo line %d of %s", line, line % 2 ? "*.cfg" : "*.bak");
+            std::snprintf(text, sizeof text, "echo line %d of %s", line,
+                          line % 2 ? "*.cfg" : "*.bak");
             add(K_NONE, DOWN); // to the start of the empty line below
             add_text(K_NONE, text);
         }
@@ -403,8 +408,8 @@ void topic_steps(void)
         add(K_NONE, ESC);
     }
 
-    add(K_NONE, "c"); // the colour editor's menu and sample
-    add(K_NONE, "c"); // Change colors
+    add(K_NONE, "c");     // the colour editor's menu and sample
+    add(K_NONE, "c");     // Change colors
     add(K_NONE, DOWN, 2); // region C, the directory's background
     for (int i = 0; i < 2; i++) {
         add(K_COLOR_STEP, CTRL_RIGHT, 8);
@@ -459,7 +464,7 @@ void main_session_steps(void)
     }
     add(K_NONE, "c"); // the topic menu
     topic_steps();
-    add(K_NONE, ESC); // leaves the topic menu
+    add(K_NONE, ESC);  // leaves the topic menu
     add(K_NONE, ESC);  // the colours were changed: the exit question
     add(K_NONE, DOWN); // "Ignore changes and exit"
     add(K_NONE, ENTER);
@@ -504,8 +509,8 @@ void pty_session_steps(void)
         add(K_COLOR_STEP, RIGHT, 16);
     }
     add(K_NONE, ENTER);
-    add(K_NONE, "n"); // caNcel changes
-    add(K_NONE, ESC); // leaves the topic menu
+    add(K_NONE, "n");  // caNcel changes
+    add(K_NONE, ESC);  // leaves the topic menu
     add(K_NONE, ESC);  // the colours were changed: the exit question
     add(K_NONE, DOWN); // "Ignore changes and exit"
     add(K_NONE, ENTER);
@@ -596,10 +601,17 @@ void run_program(int list_visible)
     entries.clear();
     // Entries like a list of key bindings: neighbours differ in most cells.
     static const char *const keys[] = {"Alt+F", "Ctrl+F", "Shift+F", "F"};
-    static const char *const commands[] = {
-        "copy *.cfg a:\\backup", "edit %file%", "del *.bak /p", "dir /w /o:n",
-        "cd ..", "type readme.txt | more", "print %file%", "xcopy src dst /s /e",
-        "format a: /q", "chkdsk c: /f", "set path=%path%;c:\\tools"};
+    static const char *const commands[] = {"copy *.cfg a:\\backup",
+                                           "edit %file%",
+                                           "del *.bak /p",
+                                           "dir /w /o:n",
+                                           "cd ..",
+                                           "type readme.txt | more",
+                                           "print %file%",
+                                           "xcopy src dst /s /e",
+                                           "format a: /q",
+                                           "chkdsk c: /f",
+                                           "set path=%path%;c:\\tools"};
     for (int i = 0; i < LIST_ENTRIES; i++)
         texts.push_back(std::string(keys[i % 4]) + std::to_string(1 + i / 4 % 12) + "  " +
                         commands[(i * 7) % 11]);
@@ -621,8 +633,8 @@ void run_program(int list_visible)
 // writer draws where the terminal announces 24-bit colour).
 void curses_colours(int exact)
 {
-    static const short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                          COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    static const short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                          COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     static const int vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
@@ -721,7 +733,7 @@ void curses_frame(const Sample &s, std::vector<uint8_t> *last, int *cursor_on)
 }
 
 struct Measured {
-    std::vector<long> bytes;                // per sample, the first replay
+    std::vector<long> bytes;                 // per sample, the first replay
     std::vector<std::vector<double>> cpu_ns; // per sample, one per replay
 };
 
@@ -760,7 +772,10 @@ Measured run_curses(const std::vector<Sample> &samples, const char *term, int ex
                 if (samples[i].kind == shown_kind() && !shown) {
                     std::string bytes((size_t)(after - before), '\0');
                     if (pread(fileno(out), bytes.data(), bytes.size(), before) >= 0)
-                        print_escaped(exact ? "ncurses 24-bit: " : curses_line_set ? "ncurses, its set: " : "ncurses: ", bytes);
+                        print_escaped(exact             ? "ncurses 24-bit: "
+                                      : curses_line_set ? "ncurses, its set: "
+                                                        : "ncurses: ",
+                                      bytes);
                     shown = 1;
                 }
             }
@@ -820,7 +835,7 @@ Replayed run_ours_render_only(const std::vector<Sample> &samples, RenderCaps cap
                 buf.append("\x1b[0m\x1b[H\x1b[2J");
             }
             RenderFrame f = {s.memory.data(), ROWS, 0, s.cursor_on ? s.cursor_row : ROWS,
-                             s.cursor_col, 6, 7};
+                             s.cursor_col,    6,    7};
             render_frame(&st, &caps, &f, &buf);
             render_guard(&buf, nullptr, render_lines_in_utf8(&caps));
             if (!buf.empty() && write(fileno(out), buf.data(), buf.size()) < 0)
@@ -851,9 +866,9 @@ double median(std::vector<double> v)
 // child sleeps again, and the child's processor time (kernel time, so its
 // terminal read and write, included) is read from /proc before and after.
 
-constexpr int PTY_RUNS = 9;       // sessions of each side; each key's median is taken
+constexpr int PTY_RUNS = 9;            // sessions of each side; each key's median is taken
 constexpr int SETTLE_GIVE_UP_MS = 300; // a key that brings no frame at all
-const char PTY_ESCDELAY[] = "10"; // ms both sides wait after a lone Esc
+const char PTY_ESCDELAY[] = "10";      // ms both sides wait after a lone Esc
 
 double now_ms(void)
 {
@@ -1072,7 +1087,8 @@ struct FloorTerminal {
 // The single-line pieces, which the line-drawing set shows as their own glyphs.
 int single_line_piece(uint8_t ch)
 {
-    static const uint8_t pieces[] = {0xB3, 0xB4, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xD9, 0xDA};
+    static const uint8_t pieces[] = {0xB3, 0xB4, 0xBF, 0xC0, 0xC1, 0xC2,
+                                     0xC3, 0xC4, 0xC5, 0xD9, 0xDA};
     return std::find(std::begin(pieces), std::end(pieces), ch) != std::end(pieces);
 }
 
@@ -1135,7 +1151,8 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
             long glyphs = run_floor(t, (uint8_t)key, n);
             if (single_line_piece((uint8_t)key)) {
                 pieces_utf8 += glyphs;
-                pieces_set += 1 + (n > 1 && t.repeat ? std::min((long)n - 1, (long)counted(n - 1)) : n - 1);
+                pieces_set +=
+                    1 + (n > 1 && t.repeat ? std::min((long)n - 1, (long)counted(n - 1)) : n - 1);
                 glyphs = 0;
             } else if ((uint8_t)key != ' ') {
                 end_pieces();
@@ -1143,7 +1160,8 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
             f.glyphs += glyphs;
             f.with_colour += glyphs;
             int blank = (uint8_t)key == ' ' && !(key & 0x8F00);
-            uint32_t want = blank && style != RENDER_UNKNOWN ? (style & 0x8F00) | (key & 0x7000) : key & 0xFF00;
+            uint32_t want =
+                blank && style != RENDER_UNKNOWN ? (style & 0x8F00) | (key & 0x7000) : key & 0xFF00;
             if (style == RENDER_UNKNOWN)
                 f.with_colour += 8; // the first style: foreground and background
             else
@@ -1164,7 +1182,8 @@ struct Column {
 };
 
 // Bytes of the kind's frames on one column, and their number.
-long kind_bytes(const std::vector<Sample> &samples, const std::vector<long> &bytes, int kind, int *n)
+long kind_bytes(const std::vector<Sample> &samples, const std::vector<long> &bytes, int kind,
+                int *n)
 {
     long sum = 0;
     *n = 0;
@@ -1196,7 +1215,8 @@ int print_bytes_table(const std::vector<Sample> &samples, const std::vector<long
         for (const Column &c : columns) {
             long ours = kind_bytes(samples, c.bytes, k, &n);
             std::printf(" %10.1f %5.2f", (double)ours / n, (double)ours / theirs);
-            above += c.counted && ours >= theirs && !(but_repaint && (k == K_REPAINT || k == K_MAIN));
+            above +=
+                c.counted && ours >= theirs && !(but_repaint && (k == K_REPAINT || k == K_MAIN));
         }
         std::printf("\n");
     }
@@ -1278,7 +1298,8 @@ int main(int argc, char **argv)
     run_program(list_visible);
     const std::vector<Sample> samples = std::move(run.samples);
     Measured theirs, theirs_set;
-    std::vector<long> anchor = curses_bytes(samples, "xterm-256color", 0, CURSES_REPEATS, &theirs, &theirs_set);
+    std::vector<long> anchor =
+        curses_bytes(samples, "xterm-256color", 0, CURSES_REPEATS, &theirs, &theirs_set);
     Replayed ours_render = run_ours_render_only(samples, run.caps, CURSES_REPEATS);
     RenderCaps no_rep = run.caps;
     no_rep.repeat = 0;
@@ -1308,23 +1329,24 @@ int main(int argc, char **argv)
                                    {"REP any", ours_any_rep.bytes},
                                    {"U8, no REP", ours_u8.bytes}},
                                   0);
-    std::printf("Both sides have what xterm-256color's description gives: 16 colours, REP, ECH, EL,\n"
-                "scroll regions, insert and delete line, automatic margins, the line-drawing set\n"
-                "through ESC ( 0 and ESC ( B with no U8 (so it works in UTF-8 mode too). ncurses\n"
-                "draws the single-line box pieces either as Unicode characters or through its\n"
-                "line-drawing set (acsc); the ncurses column is each frame's fewer bytes of the two,\n"
-                "\"ncurses, set\" the second way alone. Ours sends runs of single lines through the set\n"
-                "where that is shorter than their UTF-8, and wraps from the last column of a row to\n"
-                "the next on 80 columns. ours+sync: every frame the program sent for the key, as sent\n"
-                "where the terminal has synchronized output (16 bytes a frame that changes cells,\n"
-                "which ncurses does not send); ours: the same without. REP repeats ASCII and the\n"
-                "set's bytes only, as tmux does. \"no REP\": a terminal that has no REP, or does not\n"
-                "answer the probe for it, against ncurses with REP; \"REP any\": one that showed at\n"
-                "start-up that it repeats any character; \"U8, no REP\": a description that says the\n"
-                "set is ignored in UTF-8 (tmux-256color, screen, linux) and has no REP. These three\n"
-                "with sync, the frame shown at the next key only, as ncurses. ncurses is told only of\n"
-                "the cells whose look changed (the foreground of a blank changing is not drawn by\n"
-                "either side).\n\n");
+    std::printf(
+        "Both sides have what xterm-256color's description gives: 16 colours, REP, ECH, EL,\n"
+        "scroll regions, insert and delete line, automatic margins, the line-drawing set\n"
+        "through ESC ( 0 and ESC ( B with no U8 (so it works in UTF-8 mode too). ncurses\n"
+        "draws the single-line box pieces either as Unicode characters or through its\n"
+        "line-drawing set (acsc); the ncurses column is each frame's fewer bytes of the two,\n"
+        "\"ncurses, set\" the second way alone. Ours sends runs of single lines through the set\n"
+        "where that is shorter than their UTF-8, and wraps from the last column of a row to\n"
+        "the next on 80 columns. ours+sync: every frame the program sent for the key, as sent\n"
+        "where the terminal has synchronized output (16 bytes a frame that changes cells,\n"
+        "which ncurses does not send); ours: the same without. REP repeats ASCII and the\n"
+        "set's bytes only, as tmux does. \"no REP\": a terminal that has no REP, or does not\n"
+        "answer the probe for it, against ncurses with REP; \"REP any\": one that showed at\n"
+        "start-up that it repeats any character; \"U8, no REP\": a description that says the\n"
+        "set is ignored in UTF-8 (tmux-256color, screen, linux) and has no REP. These three\n"
+        "with sync, the frame shown at the next key only, as ncurses. ncurses is told only of\n"
+        "the cells whose look changed (the foreground of a blank changing is not drawn by\n"
+        "either side).\n\n");
 
     // 24-bit colour (COLORTERM=truecolor, often inherited inside tmux): our
     // writer then draws the exact VGA palette. Like with like is ncurses
@@ -1333,13 +1355,16 @@ int main(int argc, char **argv)
     int rgb_above = -1;
     if (direct) {
         Measured theirs_rgb, theirs_rgb_set;
-        std::vector<long> rgb_anchor = curses_bytes(samples, direct, 1, 1, &theirs_rgb, &theirs_rgb_set);
+        std::vector<long> rgb_anchor =
+            curses_bytes(samples, direct, 1, 1, &theirs_rgb, &theirs_rgb_set);
         remove_direct_colour_terminal();
-        std::printf("With 24-bit colour (the exact VGA palette on both sides, 38;2;r;g;b), bytes per frame:\n");
+        std::printf("With 24-bit colour (the exact VGA palette on both sides, 38;2;r;g;b), bytes "
+                    "per frame:\n");
         rgb_above = print_bytes_table(samples, rgb_anchor, {{"ours+sync", ours_rgb.bytes}}, 0);
         std::printf("\n");
     } else {
-        std::printf("(no 24-bit terminal description for ncurses: tic failed; the 24-bit table is left out)\n\n");
+        std::printf("(no 24-bit terminal description for ncurses: tic failed; the 24-bit table is "
+                    "left out)\n\n");
     }
 
     size_t repaint_at = 0;
@@ -1356,12 +1381,13 @@ int main(int argc, char **argv)
         {"REP for every glyph", {1, 1, switches}, &ours_any_rep},
         {"U8, no REP", {0, 0, 0}, &ours_u8},
     };
-    std::printf("Full repaint of the real main screen: ncurses sends %.0f bytes (%ld through its\n"
-                "line-drawing set). The floor, from its cells (glyphs, repeats and erases where\n"
-                "shorter, single lines through the set with its switches where shorter; then + the\n"
-                "SGR at each change of style along the rows; no cursor moves), and ours, each with\n"
-                "its ratio to ncurses:\n",
-                curses_repaint, theirs_set.bytes[repaint_at]);
+    std::printf(
+        "Full repaint of the real main screen: ncurses sends %.0f bytes (%ld through its\n"
+        "line-drawing set). The floor, from its cells (glyphs, repeats and erases where\n"
+        "shorter, single lines through the set with its switches where shorter; then + the\n"
+        "SGR at each change of style along the rows; no cursor moves), and ours, each with\n"
+        "its ratio to ncurses:\n",
+        curses_repaint, theirs_set.bytes[repaint_at]);
     std::printf("%-20s %14s %14s %14s\n", "terminal", "glyphs", "+ colours", "ours+sync");
     double rep_repaint = ours_render.bytes[repaint_at] / curses_repaint;
     double no_rep_repaint = ours_no_rep.bytes[repaint_at] / curses_repaint;
@@ -1376,14 +1402,17 @@ int main(int argc, char **argv)
 
     // Processor time per key: the writer alone on the same frames, then
     // the whole program through a pseudo-terminal.
-    std::printf("CPU per key, microseconds: each key's median of %d replays, then the median of the\n"
-                "keys of a kind. A. The writer alone on the same frames, output to a file (ours:\n"
-                "render_frame + the guard + write; ncurses: the changed cells put + doupdate):\n",
-                CURSES_REPEATS);
+    std::printf(
+        "CPU per key, microseconds: each key's median of %d replays, then the median of the\n"
+        "keys of a kind. A. The writer alone on the same frames, output to a file (ours:\n"
+        "render_frame + the guard + write; ncurses: the changed cells put + doupdate):\n",
+        CURSES_REPEATS);
     std::printf("%-13s %6s %10s %10s %7s\n", "key kind", "keys", "ours", "ncurses", "ratio");
-    std::vector<double> ours_cpu = medians_of(ours_render.cpu_ns), their_cpu = medians_of(theirs.cpu_ns);
+    std::vector<double> ours_cpu = medians_of(ours_render.cpu_ns),
+                        their_cpu = medians_of(theirs.cpu_ns);
     double help_ratio = 0;
-    for (Kind k : {K_BAR, K_HELP_LINE, K_HELP_PAGE, K_TYPED, K_KEYS_SCROLL, K_PICKER_MOVE, K_COLOR_STEP}) {
+    for (Kind k :
+         {K_BAR, K_HELP_LINE, K_HELP_PAGE, K_TYPED, K_KEYS_SCROLL, K_PICKER_MOVE, K_COLOR_STEP}) {
         CpuRow r = cpu_row(samples, k, ours_cpu, their_cpu);
         std::printf("%-13s %6zu %10.2f %10.2f %7.2f\n", kind_names[k], r.keys, r.ours_us,
                     r.curses_us, r.ours_us / r.curses_us);
@@ -1393,7 +1422,8 @@ int main(int argc, char **argv)
 
     std::string program = program_path();
     if (program.empty()) {
-        std::printf("B. (no program mrvncfg beside this benchmark: the pseudo-terminal table is left out)\n");
+        std::printf("B. (no program mrvncfg beside this benchmark: the pseudo-terminal table is "
+                    "left out)\n");
     } else if (run_ns(getpid()) < 0) {
         std::printf("B. (/proc/PID/schedstat is missing: the pseudo-terminal table is left out)\n");
     } else {
@@ -1409,19 +1439,20 @@ int main(int argc, char **argv)
         std::vector<std::vector<double>> ours_runs, curses_runs;
         pty_sessions(steps, program.c_str(), keyed, &ours_runs, &curses_runs);
         std::vector<double> ours = medians_of(ours_runs), curses = medians_of(curses_runs);
-        std::printf("B. Through a pseudo-terminal of 80 x 25 (TERM=xterm-256color, a terminal that\n"
-                    "answers no query), the child's own time, kernel included, from the key written\n"
-                    "to the frame read; ours: %s itself; ncurses: wgetch, then the\n"
-                    "frame's changed cells put + doupdate. %d sessions of each, side by side:\n",
-                    program.c_str(), PTY_RUNS);
+        std::printf(
+            "B. Through a pseudo-terminal of 80 x 25 (TERM=xterm-256color, a terminal that\n"
+            "answers no query), the child's own time, kernel included, from the key written\n"
+            "to the frame read; ours: %s itself; ncurses: wgetch, then the\n"
+            "frame's changed cells put + doupdate. %d sessions of each, side by side:\n",
+            program.c_str(), PTY_RUNS);
         std::printf("%-14s %-13s %6s %10s %10s %7s\n", "screen", "key kind", "keys", "ours",
                     "ncurses", "ratio");
         const struct {
             const char *screen;
             Kind kind;
-        } rows[] = {{"main menu", K_BAR},        {"help", K_HELP_LINE},
+        } rows[] = {{"main menu", K_BAR},         {"help", K_HELP_LINE},
                     {"key bindings", K_KEYS_BAR}, {"key bindings", K_KEYS_SCROLL},
-                    {"picker", K_PICKER_MOVE},   {"colour editor", K_COLOR_STEP}};
+                    {"picker", K_PICKER_MOVE},    {"colour editor", K_COLOR_STEP}};
         for (const auto &row : rows) {
             CpuRow r = cpu_row(keyed, row.kind, ours, curses);
             std::printf("%-14s %-13s %6zu %10.2f %10.2f %7.2f\n", row.screen, kind_names[row.kind],
@@ -1444,10 +1475,12 @@ int main(int argc, char **argv)
         "  windows drawn into the shadow screen) and our key decoder; ncurses only reads the key\n"
         "  and draws the frame it is handed.\n"
         "- ncurses is told TERM=xterm-256color (its terminfo: bce, csr, il/dl, indn/rin, rep, am,\n"
-        "  acsc with smacs/rmacs; no synchronized output). Its CPU figures are of the pieces drawn\n"
+        "  acsc with smacs/rmacs; no synchronized output). Its CPU figures are of the pieces "
+        "drawn\n"
         "  as Unicode, the way that sends fewer bytes on nearly every frame. The Linux console is\n"
         "  not measured. The 24-bit table is one replay of each side, bytes only.\n"
-        "- In the bytes table, ncurses and the \"no REP\", \"REP any\" and \"U8, no REP\" columns draw\n"
+        "- In the bytes table, ncurses and the \"no REP\", \"REP any\" and \"U8, no REP\" columns "
+        "draw\n"
         "  only the frame shown when the next key is awaited; ours+sync sends every frame the\n"
         "  program presents on the way (all counted).\n"
         "- Whether a terminal shows the set's pieces as the same glyphs is not measured here (the\n"

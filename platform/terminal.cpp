@@ -22,8 +22,8 @@
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
-#include "platform/mouse.h"
 #include "platform/locale_charset.h"
+#include "platform/mouse.h"
 #include "platform/pc.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_render.h"
@@ -34,9 +34,10 @@ int terminal_no_mouse; // --no-mouse: the terminal keeps the mouse for itself
 
 namespace {
 
-constexpr int ESC_TIMEOUT_MS = 100;   // a lone ESC is the Esc key after this (ESCDELAY overrides)
+constexpr int ESC_TIMEOUT_MS = 100;    // a lone ESC is the Esc key after this (ESCDELAY overrides)
 constexpr int ANSWER_TIMEOUT_MS = 200; // longest wait for the terminal to answer a query
-constexpr unsigned END_WATCHDOG_S = 10; // a forced end not finished this long after the signal is done at once
+// A forced end not finished this long after the signal is done at once.
+constexpr unsigned END_WATCHDOG_S = 10;
 
 // Shared with the signal handlers; everything they need is prepared here.
 int tty_fd = -1;                       // /dev/tty, open for the whole run
@@ -57,23 +58,24 @@ Bytes keys_off_bytes;   // first part of the give-back: the key- and mouse-repor
 Bytes screen_off_bytes; // second part: attributes, cursor, normal screen
 
 // The main flow's own state.
-int linux_console;                  // no queries; console tones and cursor shapes
-int mouse_reports;                  // the terminal is asked for mouse reports
-int term_rows = 25, term_cols = 80; // terminal size as last read
-RenderState shown;                  // what the terminal shows
-RenderCaps caps;                    // what the terminal can do
-std::string frame_bytes;            // one frame's output, kept to reuse its room
-KeyDecoder decoder;                 // terminal bytes to PC key strokes
-uint64_t pending_since;             // when the decoder began holding an unfinished sequence
+int linux_console;                   // no queries; console tones and cursor shapes
+int mouse_reports;                   // the terminal is asked for mouse reports
+int term_rows = 25, term_cols = 80;  // terminal size as last read
+RenderState shown;                   // what the terminal shows
+RenderCaps caps;                     // what the terminal can do
+std::string frame_bytes;             // one frame's output, kept to reuse its room
+KeyDecoder decoder;                  // terminal bytes to PC key strokes
+uint64_t pending_since;              // when the decoder began holding an unfinished sequence
 int esc_timeout_ms = ESC_TIMEOUT_MS; // how long an unfinished sequence may wait for its rest
-int notice_for[3];                  // rows needed, terminal width and height of the size notice; [0] = 0: none
-int speaker_on;                     // the bell rings only on the way to on
-AnswerScan answers;                 // the terminal's answers, taken out of the input
-TerminfoCaps terminfo;              // what the terminfo database says about TERM
-LocaleCharset charset;              // the locale's character set
-RenderCharset glyphs;               // screen characters in it, where it is not UTF-8
-InputCharset typed_charset;         // keys typed in it, to UTF-8 for the decoder
-char refusal[200];                  // why the terminal cannot be drawn on, "" if it can
+// Rows needed, terminal width and height of the size notice; [0] = 0: none.
+int notice_for[3];
+int speaker_on;             // the bell rings only on the way to on
+AnswerScan answers;         // the terminal's answers, taken out of the input
+TerminfoCaps terminfo;      // what the terminfo database says about TERM
+LocaleCharset charset;      // the locale's character set
+RenderCharset glyphs;       // screen characters in it, where it is not UTF-8
+InputCharset typed_charset; // keys typed in it, to UTF-8 for the decoder
+char refusal[200];          // why the terminal cannot be drawn on, "" if it can
 
 // ---- signal-safe pieces ----------------------------------------------------
 
@@ -235,10 +237,7 @@ void install_signal_handlers(void)
 
 // Whether the terminal can report the mouse, and the user lets it: the Linux
 // console's mouse belongs to its own daemon, not to the program.
-int terminal_reports_mouse(void)
-{
-    return terminfo.mouse && !terminal_no_mouse;
-}
+int terminal_reports_mouse(void) { return terminfo.mouse && !terminal_no_mouse; }
 
 void prepare_bytes(void)
 {
@@ -273,14 +272,15 @@ void prepare_bytes(void)
     if (line_set_used)
         add(&screen_off_bytes, "\x0f\x1b(B");
     // The console has no alternate screen: leave it clean at least.
-    add(&screen_off_bytes, linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J"
-                                         : "\x1b[0 q\x1b[?25h\x1b[?1049l");
+    add(&screen_off_bytes,
+        linux_console ? "\x1b[?0c\x1b[?25h\x1b[H\x1b[2J" : "\x1b[0 q\x1b[?25h\x1b[?1049l");
 }
 
 void make_raw(void)
 {
     raw_termios = saved_termios;
-    raw_termios.c_iflag &= ~(tcflag_t)(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK | PARMRK);
+    raw_termios.c_iflag &=
+        ~(tcflag_t)(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | INPCK | PARMRK);
     raw_termios.c_oflag &= ~(tcflag_t)OPOST;
     raw_termios.c_lflag &= ~(tcflag_t)(ECHO | ICANON | ISIG | IEXTEN);
     raw_termios.c_cflag |= CS8;
@@ -324,8 +324,9 @@ void choose_caps(void)
 {
     const char *colorterm = std::getenv("COLORTERM");
     const char *no_color = std::getenv("NO_COLOR");
-    caps.truecolor = terminfo.rgb || (colorterm && (!std::strcmp(colorterm, "truecolor") ||
-                                                    !std::strcmp(colorterm, "24bit")));
+    caps.truecolor =
+        terminfo.rgb ||
+        (colorterm && (!std::strcmp(colorterm, "truecolor") || !std::strcmp(colorterm, "24bit")));
     caps.no_colour = terminfo.colors == 0 || (no_color && *no_color);
     caps.repeat = !linux_console && terminfo.rep;
     caps.sync_output = 0; // until the terminal says it has it
@@ -636,8 +637,8 @@ int nothing_to_present(void)
     int same = presented.rows == presented_rows() && presented.mode == pc.video_mode &&
                presented.cursor_row == pc.cursor_row && presented.cursor_col == pc.cursor_col &&
                presented.cursor_start == pc.cursor_start && presented.cursor_end == pc.cursor_end;
-    presented = {presented_rows(), pc.video_mode, pc.cursor_row, pc.cursor_col, pc.cursor_start,
-                 pc.cursor_end};
+    presented = {presented_rows(), pc.video_mode,   pc.cursor_row,
+                 pc.cursor_col,    pc.cursor_start, pc.cursor_end};
     return !written && same && !resized && !repaint_all;
 }
 
@@ -652,8 +653,9 @@ void terminal_present(void)
     } else {
         if (notice_for[0])
             start_over();
-        RenderFrame f = {pc_visible_page(), rows, pc.video_mode == 7, pc.cursor_row,
-                         pc.cursor_col, pc.cursor_start, pc.cursor_end};
+        RenderFrame f = {pc_visible_page(), rows,          pc.video_mode == 7,
+                         pc.cursor_row,     pc.cursor_col, pc.cursor_start,
+                         pc.cursor_end};
         caps.term_cols = term_cols;
         render_frame(&shown, &caps, &f, &frame_bytes);
     }
@@ -716,8 +718,8 @@ constexpr uint64_t BELL_GAP_MS = 400;
 void terminal_speaker(unsigned frequency)
 {
     static uint64_t last_bell_ms; // when the bell last rang
-    int played = linux_console &&
-                 ioctl(tty_fd, KIOCSOUND, frequency ? 1193180 / frequency : 0) == 0;
+    int played =
+        linux_console && ioctl(tty_fd, KIOCSOUND, frequency ? 1193180 / frequency : 0) == 0;
     if (!played && frequency && !speaker_on) {
         uint64_t now = clock_ms(CLOCK_MONOTONIC);
         if (last_bell_ms == 0 || now - last_bell_ms >= BELL_GAP_MS)

@@ -23,7 +23,7 @@ struct TerminalFindings {
     int rep;             // REP in use now
     int rep_answered;    // the start-up probe has said whether REP works
     int line_set;        // LineSetSwitch: how the line-drawing set is switched in
-    int line_set_used;   // 1: frames go through it (the charset is not UTF-8); 2: runs of single lines
+    int line_set_used;   // 1: frames through it (charset not UTF-8); 2: runs of single lines
     int u8;              // terminfo's U8: the set is ignored in UTF-8 mode
     const char *charset; // the locale's character set
 };

@@ -505,7 +505,8 @@ static int try_erase(Pass *p, int row, int col, uint32_t key)
     int cost = to_eol ? 3 : counted_cost(n);
     int after = next_change(p, row, col + n);
     if (after < RENDER_COLS)
-        cost += column_move_cost(col, after) - (after == col + n ? 0 : column_move_cost(col + n, after));
+        cost += column_move_cost(col, after) -
+                (after == col + n ? 0 : column_move_cost(col + n, after));
     if (cost >= n)
         return 0;
     move_to(p, row, col);
@@ -547,7 +548,8 @@ static int gap_is_cheaper(Pass *p, int row, int to)
         uint32_t key = st->shown[row][c];
         if (key == RENDER_UNKNOWN || !style_fits(st, key))
             return 0;
-        int in_set = cs ? cs->in_set[key_char(key)] : st->line_set_on && utf8_piece(p, key_char(key));
+        int in_set =
+            cs ? cs->in_set[key_char(key)] : st->line_set_on && utf8_piece(p, key_char(key));
         if (in_set != st->line_set_on)
             return 0;
         bytes += glyph_length(p, key);
@@ -638,7 +640,8 @@ static int next_to_draw(const Pass *p, int *row, int *col)
 {
     for (;;) {
         *col = next_change(p, *row, *col);
-        while (*col < RENDER_COLS && p->order && pass_of(p->order, wanted(p, *row, *col)) != p->pass)
+        while (*col < RENDER_COLS && p->order &&
+               pass_of(p->order, wanted(p, *row, *col)) != p->pass)
             *col = next_change(p, *row, *col + 1);
         if (*col < RENDER_COLS)
             return 1;
@@ -719,7 +722,8 @@ static int style_order(const Pass *p, StyleOrder *order)
         if (row_unchanged(p, row))
             continue;
         int row_start = 1;
-        for (int col = next_change(p, row, 0); col < RENDER_COLS; col = next_change(p, row, col + 1)) {
+        for (int col = next_change(p, row, 0); col < RENDER_COLS;
+             col = next_change(p, row, col + 1)) {
             uint32_t c = style_class(wanted(p, row, col));
             if (c != last) {
                 switches += last != RENDER_UNKNOWN;
@@ -896,7 +900,8 @@ static void grow_block(const Pass *p, const RowKeys *k, RowMove *m)
     while (m->dest + m->len < rows && m->src + m->len < rows &&
            differing(p, k, m->dest + m->len, m->src + m->len) < k->own[m->dest + m->len])
         m->len++;
-    while (m->dest > 0 && m->src > 0 && differing(p, k, m->dest - 1, m->src - 1) < k->own[m->dest - 1]) {
+    while (m->dest > 0 && m->src > 0 &&
+           differing(p, k, m->dest - 1, m->src - 1) < k->own[m->dest - 1]) {
         m->dest--;
         m->src--;
         m->len++;
@@ -1091,8 +1096,8 @@ static void place_cursor(Pass *p)
 {
     const RenderFrame *f = p->frame;
     RenderState *st = p->st;
-    int visible = !(f->cursor_start & 0x20) && f->cursor_row < f->rows &&
-                  f->cursor_col < RENDER_COLS;
+    int visible =
+        !(f->cursor_start & 0x20) && f->cursor_row < f->rows && f->cursor_col < RENDER_COLS;
     if (!visible) {
         if (st->cursor_visible != 0)
             p->out->append("\x1b[?25l");
@@ -1184,8 +1189,11 @@ static size_t sequence_length(const std::string &s, size_t i, int designations)
 static size_t utf8_length(const std::string &s, size_t i)
 {
     unsigned char lead = (unsigned char)s[i];
-    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    size_t len = lead < 0x80             ? 1
+                 : (lead & 0xE0) == 0xC0 ? 2
+                 : (lead & 0xF0) == 0xE0 ? 3
+                 : (lead & 0xF8) == 0xF0 ? 4
+                                         : 0;
     if (len == 0 || lead == 0xC0 || lead == 0xC1 || i + len > s.size())
         return 0;
     for (size_t k = 1; k < len; k++)
@@ -1217,11 +1225,12 @@ int render_guard(std::string *out, const RenderCharset *charset, int line_switch
     int switches = charset != nullptr || line_switches;
     while (i < s.size()) {
         unsigned char b = (unsigned char)s[i];
-        size_t len = b == 0x1B ? sequence_length(s, i, switches)
-                     : b == '\b' ? 1
-                     : charset ? charset_length(s, i, charset)
+        size_t len = b == 0x1B                  ? sequence_length(s, i, switches)
+                     : b == '\b'                ? 1
+                     : charset                  ? charset_length(s, i, charset)
                      : (b == 0x0E || b == 0x0F) ? (size_t)switches
-                     : (b < 0x20 || b == 0x7F) ? 0 : utf8_length(s, i);
+                     : (b < 0x20 || b == 0x7F)  ? 0
+                                                : utf8_length(s, i);
         if (len == 0) {
             s[i] = '?';
             replaced++;

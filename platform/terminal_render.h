@@ -15,19 +15,19 @@ constexpr int RENDER_COLS = 80;
 // one byte each, either in the character set itself or, switched in around
 // it, from the terminal's line-drawing set.
 struct RenderCharset {
-    uint8_t byte[256];     // what each CP437 character is sent as
-    uint8_t in_set[256];   // 1: the byte is sent with the line-drawing set switched in
-    char set_in[4];        // switches the line-drawing set in (SO, or ESC ( 0)
-    char set_out[4];       // and back out (SI, or ESC ( B)
-    int eight_bit;         // bytes 0xA0..0xFF are characters of the set; else none above 0x7F
+    uint8_t byte[256];   // what each CP437 character is sent as
+    uint8_t in_set[256]; // 1: the byte is sent with the line-drawing set switched in
+    char set_in[4];      // switches the line-drawing set in (SO, or ESC ( 0)
+    char set_out[4];     // and back out (SI, or ESC ( B)
+    int eight_bit;       // bytes 0xA0..0xFF are characters of the set; else none above 0x7F
 };
 
 // What the terminal can do, found out at start-up.
 struct RenderCaps {
-    int truecolor;   // 24-bit SGR: the exact VGA palette
-    int sync_output; // DEC private mode 2026 wraps each frame
-    int repeat;      // REP (CSI n b) repeats the last character
-    int term_cols;   // width of the terminal; erase-to-end only when it is 80
+    int truecolor;      // 24-bit SGR: the exact VGA palette
+    int sync_output;    // DEC private mode 2026 wraps each frame
+    int repeat;         // REP (CSI n b) repeats the last character
+    int term_cols;      // width of the terminal; erase-to-end only when it is 80
     int console_cursor; // Linux console: cursor shapes through CSI ? n c, not DECSCUSR
     int repeat_wide;    // REP repeats a character of several UTF-8 bytes too (seen at start-up)
     int no_colour;      // no colours (none, or NO_COLOR): bold, underline, blink and reverse only
@@ -54,9 +54,9 @@ int render_lines_in_utf8(const RenderCaps *caps);
 // attribute, 160 bytes a row) and the hardware cursor.
 struct RenderFrame {
     const uint8_t *memory;
-    int rows;                   // 1..RENDER_ROWS
-    int mono;                   // mode 7: monochrome attribute meanings
-    int cursor_row, cursor_col; // a row >= rows hides the cursor
+    int rows;                         // 1..RENDER_ROWS
+    int mono;                         // mode 7: monochrome attribute meanings
+    int cursor_row, cursor_col;       // a row >= rows hides the cursor
     uint8_t cursor_start, cursor_end; // bit 5 of cursor_start: cursor off
 };
 
@@ -75,8 +75,8 @@ struct RenderState {
     uint8_t drawn_from[RENDER_ROWS][RENDER_COLS * 2]; // video memory each row last showed
     uint8_t row_known[RENDER_ROWS];                   // 1: the row shows drawn_from exactly
     int drawn_mono;                                   // monochrome looks when they were drawn
-    int line_set_on;    // the line-drawing set is switched in (never between frames)
-    int wrap_row;       // after the last column: the row whose first cell the next glyph fills, -1 none
+    int line_set_on; // the line-drawing set is switched in (never between frames)
+    int wrap_row; // after the last column: the row whose first cell the next glyph fills, -1 none
 };
 
 constexpr uint32_t RENDER_UNKNOWN = 0xFFFFFFFFu;

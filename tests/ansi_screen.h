@@ -82,10 +82,10 @@ inline int ansi_to_pc(int ansi)
 
 inline int ansi_rgb_to_pc(int r, int g, int b)
 {
-    static const int vga[16][3] = {
-        {0, 0, 0}, {0, 0, 170}, {0, 170, 0}, {0, 170, 170}, {170, 0, 0}, {170, 0, 170},
-        {170, 85, 0}, {170, 170, 170}, {85, 85, 85}, {85, 85, 255}, {85, 255, 85},
-        {85, 255, 255}, {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+    static const int vga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                   {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                   {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                   {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
     for (int i = 0; i < 16; i++)
         if (vga[i][0] == r && vga[i][1] == g && vga[i][2] == b)
             return i;
@@ -100,14 +100,22 @@ inline void ansi_sgr(AnsiScreen *s, const int *p, int n)
     }
     for (int i = 0; i < n; i++) {
         int v = p[i];
-        if (v == 0) s->pen = {' ', -1, -1, 0, 0, 0, 0};
-        else if (v == 1 || v == 22) s->pen.bold = v == 1;
-        else if (v == 7 || v == 27) s->pen.reverse = v == 7;
-        else if (v >= 30 && v <= 37) s->pen.fg = ansi_to_pc(v - 30);
-        else if (v >= 90 && v <= 97) s->pen.fg = ansi_to_pc(v - 90) + 8;
-        else if (v >= 40 && v <= 47) s->pen.bg = ansi_to_pc(v - 40);
-        else if (v == 5 || v == 25) s->pen.blink = v == 5;
-        else if (v == 4 || v == 24) s->pen.under = v == 4;
+        if (v == 0)
+            s->pen = {' ', -1, -1, 0, 0, 0, 0};
+        else if (v == 1 || v == 22)
+            s->pen.bold = v == 1;
+        else if (v == 7 || v == 27)
+            s->pen.reverse = v == 7;
+        else if (v >= 30 && v <= 37)
+            s->pen.fg = ansi_to_pc(v - 30);
+        else if (v >= 90 && v <= 97)
+            s->pen.fg = ansi_to_pc(v - 90) + 8;
+        else if (v >= 40 && v <= 47)
+            s->pen.bg = ansi_to_pc(v - 40);
+        else if (v == 5 || v == 25)
+            s->pen.blink = v == 5;
+        else if (v == 4 || v == 24)
+            s->pen.under = v == 4;
         else if ((v == 38 || v == 48) && i + 4 < n && p[i + 1] == 2) {
             int pc = ansi_rgb_to_pc(p[i + 2], p[i + 3], p[i + 4]);
             (v == 38 ? s->pen.fg : s->pen.bg) = pc;
@@ -164,9 +172,12 @@ inline void ansi_csi(AnsiScreen *s, char priv, const int *p, int n, char inter, 
 {
     int a = n > 0 && p[0] > 0 ? p[0] : 1;
     if (priv == '?' && (final == 'h' || final == 'l')) {
-        if (p[0] == 25) s->cursor_visible = final == 'h';
-        else if (p[0] == 2026) s->sync_depth += final == 'h' ? 1 : -1;
-        else s->error = "unknown mode";
+        if (p[0] == 25)
+            s->cursor_visible = final == 'h';
+        else if (p[0] == 2026)
+            s->sync_depth += final == 'h' ? 1 : -1;
+        else
+            s->error = "unknown mode";
         return;
     }
     if (priv || (inter && !(inter == ' ' && final == 'q'))) {
@@ -176,12 +187,17 @@ inline void ansi_csi(AnsiScreen *s, char priv, const int *p, int n, char inter, 
     if (final != 'm' && final != 'b' && final != 'q')
         s->wrap_pending = 0;
     switch (final) {
-    case 'H': s->row = a - 1; s->col = (n > 1 && p[1] > 0 ? p[1] : 1) - 1; break;
+    case 'H':
+        s->row = a - 1;
+        s->col = (n > 1 && p[1] > 0 ? p[1] : 1) - 1;
+        break;
     case 'G': s->col = a - 1; break;
     case 'd': s->row = a - 1; break;
     // Up and down stop at the scroll region's margins when they start inside it.
     case 'A': s->row = s->row >= s->top && s->row - a < s->top ? s->top : s->row - a; break;
-    case 'B': s->row = s->row <= s->bottom && s->row + a > s->bottom ? s->bottom : s->row + a; break;
+    case 'B':
+        s->row = s->row <= s->bottom && s->row + a > s->bottom ? s->bottom : s->row + a;
+        break;
     case 'C': s->col += a; break;
     case 'D': s->col -= a; break;
     case 'X': ansi_erase(s, s->row, s->col, s->col + a); break;
@@ -235,13 +251,23 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
                 priv = bytes[j++];
             int p[16] = {0}, np = 0, have = 0;
             for (; j < n && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';'); j++) {
-                if (bytes[j] == ';') { np++; have = 1; continue; }
-                if (np < 16) p[np] = p[np] * 10 + (bytes[j] - '0');
+                if (bytes[j] == ';') {
+                    np++;
+                    have = 1;
+                    continue;
+                }
+                if (np < 16)
+                    p[np] = p[np] * 10 + (bytes[j] - '0');
                 have = 1;
             }
-            if (have) np++;
-            if (j < n && bytes[j] == ' ') inter = bytes[j++];
-            if (j >= n) { s->error = "cut sequence"; break; }
+            if (have)
+                np++;
+            if (j < n && bytes[j] == ' ')
+                inter = bytes[j++];
+            if (j >= n) {
+                s->error = "cut sequence";
+                break;
+            }
             ansi_csi(s, priv, p, np < 16 ? np : 16, inter, bytes[j]);
             i = j + 1;
         } else if (b == 0x1B && i + 2 < n && (bytes[i + 1] == '(' || bytes[i + 1] == ')') &&
@@ -274,9 +300,16 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
                 s->error = "a UTF-8 character with the line-drawing set in";
             uint32_t code = b;
             int len = 1;
-            if (b >= 0xF0) { code = b & 0x07; len = 4; }
-            else if (b >= 0xE0) { code = b & 0x0F; len = 3; }
-            else if (b >= 0xC0) { code = b & 0x1F; len = 2; }
+            if (b >= 0xF0) {
+                code = b & 0x07;
+                len = 4;
+            } else if (b >= 0xE0) {
+                code = b & 0x0F;
+                len = 3;
+            } else if (b >= 0xC0) {
+                code = b & 0x1F;
+                len = 2;
+            }
             for (int k = 1; k < len && i + k < n; k++)
                 code = code << 6 | (bytes[i + k] & 0x3F);
             ansi_put(s, code);

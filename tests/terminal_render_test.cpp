@@ -73,6 +73,7 @@ TEST(RenderDiff, SecondFrameOfSamePictureSendsNothing)
 
 TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
 {
+    // clang-format off
     struct Case {
         const char *name;
         int cells[3][2]; // (row, col) changed to 'A', 'B', 'C'; -1 ends
@@ -100,6 +101,7 @@ TEST(RenderDiff, SendsOnlyChangedCellsWithMinimalMoves)
         {"no wrap past a row", {{5, 79}, {7, 0}, {-1}}, "\x1b[6;80HA\x1b[8HB", 1},
         {"no wrap from the last row", {{24, 79}, {-1}}, "\x1b[25;80HA", 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         Screen s = painted();
         if (c.wrapping) {
@@ -177,6 +179,7 @@ TEST(RenderSgr, WindowWithShadowIsDrawnStyleByStyle)
 
 TEST(RenderSgr, HoldsOnlyWhatChanged)
 {
+    // clang-format off
     struct Case {
         uint8_t first, second; // attributes of two adjacent changed cells
         const char *expected;
@@ -192,6 +195,7 @@ TEST(RenderSgr, HoldsOnlyWhatChanged)
         {0x07, 0x0E, "A\x1b[93mB"},
         {0x07, 0x70, "A\x1b[30;47mB"},
     };
+    // clang-format on
     for (const auto &c : cases) {
         Screen s = painted();
         s.set(2, 4, 'A', c.first);
@@ -212,6 +216,7 @@ TEST(RenderSgr, BlankNeedsOnlyItsBackground)
 
 TEST(RenderMono, AttributesKeepTheirMonochromeMeaning)
 {
+    // clang-format off
     struct Case {
         uint8_t attr;
         const char *expected; // after the cell at (0, 0), drawn in 0x07
@@ -226,6 +231,7 @@ TEST(RenderMono, AttributesKeepTheirMonochromeMeaning)
         {0x00, " "}, // invisible: the character is not shown
         {0x80, " "},
     };
+    // clang-format on
     for (const auto &c : cases) {
         Screen s = painted(25, 1);
         s.set(0, 0, 'A', c.attr);
@@ -324,7 +330,8 @@ TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
     s.caps.repeat_wide = 1;
     for (int c = 0; c < 3; c++)
         s.set(8, c, 0xC4, 0x17);
-    EXPECT_EQ(s.render(), "\x1b[9H\xe2\x94\x80\x1b[2b") << "where the terminal showed it repeats them";
+    EXPECT_EQ(s.render(), "\x1b[9H\xe2\x94\x80\x1b[2b")
+        << "where the terminal showed it repeats them";
 }
 
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
@@ -332,7 +339,8 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
     std::mt19937 rng(1234);
     for (int variant = 0; variant < 16; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6, 0, nullptr};
+        s.caps = {variant & 2, variant & 1,        variant & 2, variant & 4 ? 80 : 100,
+                  0,           (variant & 6) == 6, 0,           nullptr};
         s.caps.auto_margins = variant >> 3;
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
@@ -359,8 +367,9 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
 // from 2 to 22, the line numbered from `first`; each line its own words.
 void help_text(Screen *s, int first)
 {
-    static const char *const words[] = {"the", "key", "binding", "list", "shows", "each",
-                                        "keystroke", "with", "its", "match", "and", "flags", "of"};
+    static const char *const words[] = {"the",  "key",       "binding", "list", "shows",
+                                        "each", "keystroke", "with",    "its",  "match",
+                                        "and",  "flags",     "of"};
     s->fill(0xFA, 0x17);
     for (int r = 1; r < 24; r++) {
         s->set(r, 3, 0xB3, 0x1F);
@@ -378,6 +387,7 @@ void help_text(Screen *s, int first)
 
 TEST(RenderMoves, ScrolledRowsMoveWithTheTerminalsOwnScrolling)
 {
+    // clang-format off
     struct Case {
         const char *name;
         int from, to;            // first text line before and after
@@ -389,6 +399,7 @@ TEST(RenderMoves, ScrolledRowsMoveWithTheTerminalsOwnScrolling)
         {"half a page down", 30, 20, "\x1b[3;23r\x1b[3H\x1b[10L\x1b[r"},
         {"all new text", 10, 40, ""},
     };
+    // clang-format on
     for (const Case &c : cases) {
         Screen s;
         AnsiScreen term;
@@ -461,16 +472,19 @@ TEST(RenderMoves, TerminalShowsEveryFrameAfterRandomMoves)
     std::mt19937 rng(99);
     for (int variant = 0; variant < 16; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1, variant & 2, variant & 4 ? 80 : 100, 0, (variant & 6) == 6, 0, nullptr};
+        s.caps = {variant & 2, variant & 1,        variant & 2, variant & 4 ? 80 : 100,
+                  0,           (variant & 6) == 6, 0,           nullptr};
         s.caps.auto_margins = variant >> 3;
         int rows = s.frame.rows;
         AnsiScreen term;
         ansi_init(&term, rows, s.caps.term_cols);
         for (int r = 0; r < rows; r++)
             for (int c = 0; c < 80; c++)
-                s.set(r, c, (uint8_t)(rng() % 3 ? 'a' + rng() % 26 : ' '), (uint8_t)(rng() % 4 ? 0x1F : rng()));
+                s.set(r, c, (uint8_t)(rng() % 3 ? 'a' + rng() % 26 : ' '),
+                      (uint8_t)(rng() % 4 ? 0x1F : rng()));
         for (int frame = 0; frame < 60; frame++) {
-            int len = 1 + rng() % rows, src = rng() % (rows - len + 1), dest = rng() % (rows - len + 1);
+            int len = 1 + rng() % rows, src = rng() % (rows - len + 1),
+                dest = rng() % (rows - len + 1);
             std::memmove(s.memory + dest * 160, s.memory + src * 160, (size_t)len * 160);
             for (int k = 0; k < (int)(rng() % 3); k++) {
                 int r0 = rng() % rows, c0 = rng() % 80, h = 1 + rng() % 4, w = 1 + rng() % 80;
@@ -540,6 +554,7 @@ TEST(RenderFrame, FewerRowsClearTheRowsNoLongerUsed)
 
 TEST(RenderGuard, OnlyOurOwnSequencesPass)
 {
+    // clang-format off
     struct Case {
         const char *in;
         const char *out;
@@ -555,6 +570,7 @@ TEST(RenderGuard, OnlyOurOwnSequencesPass)
         {"\xe2\x99", "??"},
         {"ab\bc", "ab\bc"}, // a backspace moves the cursor, no more than CSI D does
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::string s = c.in;
         render_guard(&s);
@@ -580,7 +596,8 @@ TEST(RenderBlink, CoversExactlyTheCellsThatCarryIt)
         s.set(5, at + 3, ' ', 0x9E);
         ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error;
         for (int c = 0; c < 80; c++)
-            EXPECT_EQ(term.cell[5][c].blink, c >= at && c < at + 3) << "mark at " << at << ", column " << c;
+            EXPECT_EQ(term.cell[5][c].blink, c >= at && c < at + 3)
+                << "mark at " << at << ", column " << c;
     }
 }
 
@@ -588,6 +605,7 @@ TEST(RenderBlink, CoversExactlyTheCellsThatCarryIt)
 // the monochrome display's looks, sent as attributes from a reset.
 TEST(RenderPlain, WithoutColoursTheLooksAreAttributes)
 {
+    // clang-format off
     struct Case {
         uint8_t attr;
         const char *expected; // after the cell at (0, 0), drawn in 0x07
@@ -600,6 +618,7 @@ TEST(RenderPlain, WithoutColoursTheLooksAreAttributes)
         {0x1F, "\x1b[0;1mA"}, // white on blue: bright text
         {0x00, " "},
     };
+    // clang-format on
     for (const auto &c : cases) {
         Screen s;
         s.caps.no_colour = 1;
@@ -645,7 +664,8 @@ std::string random_frames(Screen &s, AnsiScreen &term, std::mt19937 &rng, const 
             return at + "the guard replaced bytes";
         if (!ansi_feed(&term, out))
             return at + term.error;
-        std::string wrong = ansi_first_difference(term, s.memory, s.frame.rows, s.frame.mono, glyphs, plain);
+        std::string wrong =
+            ansi_first_difference(term, s.memory, s.frame.rows, s.frame.mono, glyphs, plain);
         if (!wrong.empty())
             return at + wrong;
         if (term.shifted || term.g0_lines)
@@ -656,6 +676,7 @@ std::string random_frames(Screen &s, AnsiScreen &term, std::mt19937 &rng, const 
 
 TEST(RenderCharset, TerminalShowsEveryFrameOutsideUtf8AndWithoutColours)
 {
+    // clang-format off
     struct Case {
         const char *what;
         const char *charset; // null: UTF-8
@@ -665,9 +686,11 @@ TEST(RenderCharset, TerminalShowsEveryFrameOutsideUtf8AndWithoutColours)
     } cases[] = {
         {"Latin-1, the set through SO and SI", "ISO-8859-1", LINE_SET_SHIFT, ANSI_LATIN1, 0},
         {"ASCII, the set as G0", "ANSI_X3.4-1968", LINE_SET_G0, ANSI_ASCII, 0},
-        {"ASCII without a line-drawing set or colours", "ANSI_X3.4-1968", LINE_SET_NONE, ANSI_ASCII, 1},
+        {"ASCII without a line-drawing set or colours", "ANSI_X3.4-1968", LINE_SET_NONE,
+         ANSI_ASCII, 1},
         {"UTF-8 without colours", nullptr, LINE_SET_NONE, ANSI_UTF8, 1},
     };
+    // clang-format on
     std::mt19937 rng(77);
     for (const Case &c : cases) {
         TerminfoCaps tc = line_set_terminal(c.sw);
@@ -687,7 +710,8 @@ TEST(RenderCharset, TerminalShowsEveryFrameOutsideUtf8AndWithoutColours)
             term.charset = c.model;
             if (c.sw == LINE_SET_SHIFT)
                 ansi_feed(&term, "\x1b)0"); // what the terminal's set-up sends
-            EXPECT_EQ(random_frames(s, term, rng, glyphs, c.plain), "") << c.what << ", mono " << mono;
+            EXPECT_EQ(random_frames(s, term, rng, glyphs, c.plain), "")
+                << c.what << ", mono " << mono;
             if (c.plain) {
                 EXPECT_EQ(term.colour_sgrs, 0) << c.what;
             }
@@ -713,6 +737,7 @@ RenderCaps utf8_line_caps(LineSetSwitch sw, int repeat)
 // and SI); double lines never do.
 TEST(RenderLines, SingleLinesGoThroughTheSetWhereThatIsShorter)
 {
+    // clang-format off
     struct Case {
         const char *what;
         LineSetSwitch sw;
@@ -732,8 +757,10 @@ TEST(RenderLines, SingleLinesGoThroughTheSetWhereThatIsShorter)
         {"kept in over unchanged cells", LINE_SET_G0, 0, "\xDA\xC4......\xC4\xBF",
          "\x1b[4;11H\x1b(0lq\x1b[6Cqk\x1b(B"},
         {"double lines", LINE_SET_G0, 1, "\xC9\xCD\xCD\xCD\xCD\xCD\xBB",
-         "\x1b[4;11H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97"},
+         "\x1b[4;11H\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90\xe2\x95\x90"
+         "\xe2\x95\x90\xe2\x95\x97"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         Screen s = painted();
         s.caps = utf8_line_caps(c.sw, c.repeat);
@@ -780,19 +807,26 @@ TEST(RenderLines, TerminalShowsTheSameCellsAsWithoutTheSet)
             int r0 = rng() % 23, c0 = rng() % 76, h = 3 + rng() % 10, w = 4 + rng() % 77;
             int r1 = std::min(r0 + h, 25) - 1, c1 = std::min(c0 + w, 80) - 1;
             int single = rng() % 4 != 0;
-            uint8_t attr = (uint8_t)(0x10 * (1 + rng() % 7) + rng() % 16), text = (uint8_t)('a' + rng() % 26);
+            uint8_t attr = (uint8_t)(0x10 * (1 + rng() % 7) + rng() % 16),
+                    text = (uint8_t)('a' + rng() % 26);
             for (int r = r0; r <= r1; r++)
                 for (int c = c0; c <= c1; c++) {
                     int top = r == r0, bottom = r == r1, left = c == c0, right = c == c1;
-                    uint8_t ch = top && left ? 0xDA : top && right ? 0xBF : bottom && left ? 0xC0
-                                 : bottom && right ? 0xD9 : top || bottom ? 0xC4 : left || right ? 0xB3
-                                 : c % 7 < 4 ? text : ' ';
+                    uint8_t ch = top && left       ? 0xDA
+                                 : top && right    ? 0xBF
+                                 : bottom && left  ? 0xC0
+                                 : bottom && right ? 0xD9
+                                 : top || bottom   ? 0xC4
+                                 : left || right   ? 0xB3
+                                 : c % 7 < 4       ? text
+                                                   : ' ';
                     if (!single && ch >= 0xB3)
                         ch = (uint8_t)(ch == 0xC4 ? 0xCD : ch == 0xB3 ? 0xBA : 0xCE);
                     with.set(r, c, ch, attr);
                 }
             if (rng() % 5 == 0) {
-                int len = 1 + rng() % 24, from = rng() % (25 - len + 1), to = rng() % (25 - len + 1);
+                int len = 1 + rng() % 24, from = rng() % (25 - len + 1),
+                    to = rng() % (25 - len + 1);
                 std::memmove(with.memory + to * 160, with.memory + from * 160, (size_t)len * 160);
             }
             std::memcpy(without.memory, with.memory, sizeof with.memory);
@@ -807,7 +841,8 @@ TEST(RenderLines, TerminalShowsTheSameCellsAsWithoutTheSet)
             ASSERT_TRUE(ansi_feed(&term_without, without.out)) << term_without.error;
             ASSERT_EQ(first_difference(term_with, with), "") << "frame " << frame;
             ASSERT_EQ(first_difference(term_without, without), "") << "frame " << frame;
-            ASSERT_FALSE(term_with.shifted || term_with.g0_lines) << "left in after frame " << frame;
+            ASSERT_FALSE(term_with.shifted || term_with.g0_lines)
+                << "left in after frame " << frame;
         }
         EXPECT_LT(bytes_with, bytes_without);
     }
@@ -817,6 +852,7 @@ TEST(RenderGuard, OutsideUtf8OnlyTheCharsetsCharactersPass)
 {
     RenderCharset latin1 = {}, ascii = {};
     latin1.eight_bit = 1;
+    // clang-format off
     struct Case {
         const RenderCharset *charset;
         const char *in;
@@ -830,9 +866,12 @@ TEST(RenderGuard, OutsideUtf8OnlyTheCharsetsCharactersPass)
         {&ascii, "\xe9\xc3\xa9", "???"},
         {&ascii, "\x0e" "x\x0f\x07", "\x0e" "x\x0f?"},
         {nullptr, "\x0e" "x\x0f\x1b(0", "?x?" "?(0"}, // in UTF-8 no line-drawing set is switched
-        {nullptr, "\x0e" "x\x0f\x1b(0q\x1b(B\xe2\x94\x80", "\x0e" "x\x0f\x1b(0q\x1b(B\xe2\x94\x80", 1}, // unless it is
+        // unless it is
+        {nullptr, "\x0e" "x\x0f\x1b(0q\x1b(B\xe2\x94\x80",
+         "\x0e" "x\x0f\x1b(0q\x1b(B\xe2\x94\x80", 1},
         {nullptr, "\x1b(A\x07\x1b)B", "?(A?" "?)B", 1},
     };
+    // clang-format on
     for (const auto &c : cases) {
         std::string s = c.in;
         render_guard(&s, c.charset, c.line_switches);

@@ -40,7 +40,8 @@ const std::string &latin1_locales(void)
         if (!mkdtemp(tmpl))
             return std::string();
         std::string d = tmpl;
-        std::string cmd = "localedef -i en_US -f ISO-8859-1 " + d + "/en_US.ISO-8859-1 >/dev/null 2>&1";
+        std::string cmd =
+            "localedef -i en_US -f ISO-8859-1 " + d + "/en_US.ISO-8859-1 >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0 ? d : std::string();
     }();
     return dir;
@@ -57,7 +58,7 @@ struct TermSetup {
     const char *locale;   // LC_ALL
     const char *no_color; // null: NO_COLOR not set
     int rows;
-    const char *option;   // "" or the one option given
+    const char *option;          // "" or the one option given
     const char *typed = nullptr; // screen test: typed once the picture is there
     int cols = 80;
 };
@@ -201,8 +202,8 @@ int bytes_in(const std::string &out, int from, int to)
 int line_set_left_out(const std::string &out, const char *in, const char *back)
 {
     size_t last_in = out.rfind(in), drain = out.rfind("\x1b[5n");
-    return (last_in == std::string::npos || out.rfind(back) > last_in) && drain != std::string::npos &&
-           out.find("\x0f\x1b(B", drain) != std::string::npos;
+    return (last_in == std::string::npos || out.rfind(back) > last_in) &&
+           drain != std::string::npos && out.find("\x0f\x1b(B", drain) != std::string::npos;
 }
 
 TEST(TerminalSetups, WhatEachSetUpReceives)
@@ -217,6 +218,7 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         SHIFT_SET = 64, // the line-drawing set through SO and SI, switched out at the end
         NO_SET = 128,   // the line-drawing set never switched in
     };
+    // clang-format off
     struct Row {
         TermSetup setup;
         int expect;
@@ -227,15 +229,16 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         {{"TERM not set", nullptr, "C.UTF-8", nullptr, 25, ""}, REFUSED, "TERM is not set"},
         {{"unknown TERM", "no-such-terminal", "C.UTF-8", nullptr, 25, ""}, REFUSED,
          "TERM=no-such-terminal"},
-        {{"dumb, screen test", "dumb", "C.UTF-8", nullptr, 25, "--screen-test"}, REFUSED, "TERM=dumb"},
+        {{"dumb, screen test", "dumb", "C.UTF-8", nullptr, 25, "--screen-test"}, REFUSED,
+         "TERM=dumb"},
         {{"dumb, key test", "dumb", "C.UTF-8", nullptr, 25, "--keys"}, REFUSED, "TERM=dumb"},
         // Runs of single lines through the line-drawing set, as terminfo says
         // it works in UTF-8 too; the bullets in UTF-8.
-        {{"xterm-256color, UTF-8", "xterm-256color", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | G0_SET,
-         "\x1b(0lq"},
+        {{"xterm-256color, UTF-8", "xterm-256color", "C.UTF-8", nullptr, 25, ""},
+         COLOURS | UTF8 | G0_SET, "\x1b(0lq"},
         // On 100 columns no row is reached by wrapping from the one above.
-        {{"43 rows", "xterm-256color", "C.UTF-8", nullptr, 43, "", nullptr, 100}, COLOURS | UTF8 | G0_SET,
-         "\x1b[43H"}, // the main screen's bottom row
+        {{"43 rows", "xterm-256color", "C.UTF-8", nullptr, 43, "", nullptr, 100},
+         COLOURS | UTF8 | G0_SET, "\x1b[43H"}, // the main screen's bottom row
         // No lines count given: a terminal of exactly 24 rows gets the
         // 24-line layout, not the notice that it is too small.
         {{"80 x 24", "xterm-256color", "C.UTF-8", nullptr, 24, ""}, COLOURS | UTF8 | G0_SET,
@@ -244,41 +247,48 @@ TEST(TerminalSetups, WhatEachSetUpReceives)
         // give-back switches it off; --no-mouse leaves it to the terminal.
         {{"mouse", "xterm-256color", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | G0_SET,
          "\x1b[?1006l\x1b[?1000l"},
-        {{"--no-mouse", "xterm-256color", "C.UTF-8", nullptr, 25, "--no-mouse"}, COLOURS | UTF8 | G0_SET,
-         "", "\x1b[?1000h"},
-        {{"vt100: no colours", "vt100", "C.UTF-8", nullptr, 25, ""}, UTF8 | REP_FREE | SHIFT_SET, "\x1b[0;7m"},
+        {{"--no-mouse", "xterm-256color", "C.UTF-8", nullptr, 25, "--no-mouse"},
+         COLOURS | UTF8 | G0_SET, "", "\x1b[?1000h"},
+        {{"vt100: no colours", "vt100", "C.UTF-8", nullptr, 25, ""},
+         UTF8 | REP_FREE | SHIFT_SET, "\x1b[0;7m"},
         // U8: the set is not honoured in UTF-8 mode.
-        {{"linux description, UTF-8", "linux", "C.UTF-8", nullptr, 25, ""}, COLOURS | UTF8 | REP_FREE | NO_SET,
-         "\xe2\x94\x8c\xe2\x94\x80"},
+        {{"linux description, UTF-8", "linux", "C.UTF-8", nullptr, 25, ""},
+         COLOURS | UTF8 | REP_FREE | NO_SET, "\xe2\x94\x8c\xe2\x94\x80"},
         {{"NO_COLOR", "xterm-256color", "C.UTF-8", "1", 25, ""}, UTF8, "\x1b[0;7m"},
         {{"NO_COLOR empty", "xterm-256color", "C.UTF-8", "", 25, ""}, COLOURS | UTF8, ""},
         {{"tmux-256color: no rep", "tmux-256color", "C.UTF-8", nullptr, 25, ""},
          COLOURS | UTF8 | REP_FREE | NO_SET, ""},
         {{"C locale", "xterm-256color", "C", nullptr, 25, ""}, COLOURS | G0_SET, "\x1b(0lq"},
-        {{"POSIX locale, SO and SI", "tmux-256color", "POSIX", nullptr, 25, ""}, COLOURS | SHIFT_SET,
+        {{"POSIX locale, SO and SI", "tmux-256color", "POSIX", nullptr, 25, ""},
+         COLOURS | SHIFT_SET,
          "\x1b)0"},
-        {{"Latin-1 screen test", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25, "--screen-test"},
+        {{"Latin-1 screen test", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25,
+          "--screen-test"},
          COLOURS | LATIN1 | G0_SET, "\xe9\xf1\xdc\xb7"},
         // Keys typed in the locale's character set: e acute is CP437 0x82.
-        {{"Latin-1 key", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25, "--screen-test", "\xe9"},
+        {{"Latin-1 key", "xterm-256color", "en_US.ISO-8859-1", nullptr, 25, "--screen-test",
+          "\xe9"},
          COLOURS | LATIN1 | G0_SET, "Last key: 0082"},
-        {{"UTF-8 key under the C locale", "xterm-256color", "C", nullptr, 25, "--screen-test", "\xc3\xa9"},
+        {{"UTF-8 key under the C locale", "xterm-256color", "C", nullptr, 25, "--screen-test",
+          "\xc3\xa9"},
          COLOURS | G0_SET, "Last key: 0082"},
     };
+    // clang-format on
     for (const Row &row : rows) {
         const TermSetup &s = row.setup;
         SCOPED_TRACE(s.name);
         if (!std::strcmp(s.locale, "en_US.ISO-8859-1") && latin1_locales().empty()) {
             std::printf("row \"%s\" skipped: the Latin-1 locale could not be built here "
-                        "(localedef and Debian's locales package)\n", s.name);
+                        "(localedef and Debian's locales package)\n",
+                        s.name);
             continue;
         }
         ProgramRun run = run_program(s);
         const std::string &out = run.out;
         std::string shown = testing::PrintToString(out.substr(0, 400));
         if (*row.must) {
-            EXPECT_NE(out.find(row.must), std::string::npos) << "lacks " << testing::PrintToString(std::string(row.must))
-                                                             << " in " << shown;
+            EXPECT_NE(out.find(row.must), std::string::npos)
+                << "lacks " << testing::PrintToString(std::string(row.must)) << " in " << shown;
         }
         if (row.must_not) {
             EXPECT_EQ(out.find(row.must_not), std::string::npos)
