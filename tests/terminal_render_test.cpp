@@ -334,6 +334,22 @@ TEST(RenderErase, LongBlankRunsAreErasedAndRepeatsUseRep)
         << "where the terminal showed it repeats them";
 }
 
+// A random next frame: six rectangles of one cell value each, as windows
+// and bars are drawn, and the cursor somewhere (a row past the frame hides it).
+void paint_random_frame(Screen &s, std::mt19937 &rng)
+{
+    for (int k = 0; k < 6; k++) {
+        int r0 = rng() % s.frame.rows, c0 = rng() % 80;
+        int h = 1 + rng() % 12, w = 1 + rng() % 80;
+        uint8_t ch = (uint8_t)(rng() % 4 == 0 ? ' ' : rng()), attr = (uint8_t)rng();
+        for (int r = r0; r < r0 + h && r < s.frame.rows; r++)
+            for (int c = c0; c < c0 + w && c < 80; c++)
+                s.set(r, c, ch, attr);
+    }
+    s.frame.cursor_row = rng() % 30;
+    s.frame.cursor_col = rng() % 80;
+}
+
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
 {
     std::mt19937 rng(1234);
@@ -345,17 +361,7 @@ TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
-            // Rectangles of one cell value, as windows and bars are drawn.
-            for (int k = 0; k < 6; k++) {
-                int r0 = rng() % s.frame.rows, c0 = rng() % 80;
-                int h = 1 + rng() % 12, w = 1 + rng() % 80;
-                uint8_t ch = (uint8_t)(rng() % 4 == 0 ? ' ' : rng()), attr = (uint8_t)rng();
-                for (int r = r0; r < r0 + h && r < s.frame.rows; r++)
-                    for (int c = c0; c < c0 + w && c < 80; c++)
-                        s.set(r, c, ch, attr);
-            }
-            s.frame.cursor_row = rng() % 30;
-            s.frame.cursor_col = rng() % 80;
+            paint_random_frame(s, rng);
             ASSERT_TRUE(ansi_feed(&term, s.render())) << term.error << " variant " << variant;
             ASSERT_EQ(first_difference(term, s), "") << "variant " << variant << " frame " << frame;
             EXPECT_EQ(term.sync_depth, 0);
@@ -649,16 +655,7 @@ std::string random_frames(Screen &s, AnsiScreen &term, std::mt19937 &rng, const 
 {
     for (int frame = 0; frame < 40; frame++) {
         std::string at = "frame " + std::to_string(frame) + ": ";
-        for (int k = 0; k < 6; k++) {
-            int r0 = rng() % s.frame.rows, c0 = rng() % 80;
-            int h = 1 + rng() % 12, w = 1 + rng() % 80;
-            uint8_t ch = (uint8_t)(rng() % 4 == 0 ? ' ' : rng()), attr = (uint8_t)rng();
-            for (int r = r0; r < r0 + h && r < s.frame.rows; r++)
-                for (int c = c0; c < c0 + w && c < 80; c++)
-                    s.set(r, c, ch, attr);
-        }
-        s.frame.cursor_row = rng() % 30;
-        s.frame.cursor_col = rng() % 80;
+        paint_random_frame(s, rng);
         std::string out = s.render(), guarded = out;
         if (render_guard(&guarded, s.caps.charset) != 0)
             return at + "the guard replaced bytes";
