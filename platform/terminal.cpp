@@ -235,8 +235,9 @@ void install_signal_handlers(void)
 
 // ---- set-up ----------------------------------------------------------------
 
-// Whether the terminal can report the mouse, and the user lets it: the Linux
-// console's mouse belongs to its own daemon, not to the program.
+// Whether the terminal can report the mouse (its description has kmous; the
+// Linux console's reports come through its mouse daemon, in the older form),
+// and the user lets it.
 int terminal_reports_mouse(void) { return terminfo.mouse && !terminal_no_mouse; }
 
 void prepare_bytes(void)
