@@ -31,9 +31,8 @@ struct Check {
 Check check;
 
 // Names and report texts as the lines show them: control bytes escaped.
-constexpr size_t SHOWN_SIZE = 4 * 4096 + 1;
-char shown_name[SHOWN_SIZE];
-char shown_text[SHOWN_SIZE];
+char shown_name[MESSAGE_SHOWN_SIZE];
+char shown_text[MESSAGE_SHOWN_SIZE];
 
 const char *shown(const char *text)
 {

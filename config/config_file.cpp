@@ -286,10 +286,7 @@ static void read_default_command(char *end)
 
 static void free_overrides(void)
 {
-    while (CommandOverride *entry = config.overrides) {
-        config.overrides = entry->next;
-        free_override(entry);
-    }
+    free_override_list(&config.overrides);
     config.override_count = 0;
 }
 
@@ -555,8 +552,6 @@ static void read_binding(char *end, LoadState *state)
         return;
     }
     KeyBinding *node = reuse_binding();
-    if (!node)
-        node = new_binding();
     RecordTexts texts;
     int filled =
         node && (!reader_note && laid_out_as_written(end, &texts) ? fill_binding(node, &texts)
@@ -621,10 +616,7 @@ static void put_snapshot_back(void)
 static void drop_snapshot(void)
 {
     load_under_way = 0;
-    while (CommandOverride *entry = before_load.overrides) {
-        before_load.overrides = entry->next;
-        free_override(entry);
-    }
+    free_override_list(&before_load.overrides);
     keep_bindings(before_load.bindings);
     before_load.bindings = nullptr;
 }
@@ -828,23 +820,6 @@ static void put_measured(char **at, const char *text, size_t measure)
     *at += measure;
 }
 
-// The texts of `next`, the binding after `binding` which is being written,
-// the node after it, and what lies further along are fetched while that one
-// is written: the measures would otherwise wait for memory at every text of
-// a long list.
-[[gnu::always_inline]] static inline void fetch_ahead(const KeyBinding *binding,
-                                                      const KeyBinding *next)
-{
-    if (!next)
-        return;
-    heap_fetch_along(binding, next);
-    heap_fetch(next->next);
-    heap_fetch(next->label);
-    heap_fetch(next->matchlist);
-    heap_fetch(next->command_set);
-    heap_fetch(next->help_text);
-}
-
 // Each text is measured once: the measures decide whether the record fits
 // and how many bytes are copied.
 static int write_binding(const KeyBinding *binding)
@@ -886,7 +861,7 @@ static int write_records(void)
         !write_overrides() || !write_block(REC_QUICK_LINES, quick_lines, sizeof quick_lines))
         return 0;
     for (const KeyBinding *binding = config.bindings; binding; binding = binding->next) {
-        fetch_ahead(binding, binding->next);
+        fetch_binding_ahead(binding, binding->next);
         if (!write_binding(binding))
             return 0;
     }

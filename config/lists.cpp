@@ -45,12 +45,17 @@ static void free_bindings(KeyBinding **list)
     }
 }
 
-void free_lists(void)
+void free_override_list(CommandOverride **list)
 {
-    while (CommandOverride *entry = config.overrides) {
-        config.overrides = entry->next;
+    while (CommandOverride *entry = *list) {
+        *list = entry->next;
         free_override(entry);
     }
+}
+
+void free_lists(void)
+{
+    free_override_list(&config.overrides);
     free_bindings(&config.bindings);
     free_kept_bindings();
     config.override_count = 0;
@@ -74,20 +79,10 @@ KeyBinding *new_binding(void)
 KeyBinding *reuse_binding(void)
 {
     KeyBinding *node = kept;
-    if (node) {
-        kept = node->next;
-        // Fetched ahead while this one is filled: the next node's texts (the
-        // node itself came in while the one before was filled), the node
-        // after it, and what lies further along.
-        if (kept) {
-            heap_fetch_along(node, kept);
-            heap_fetch(kept->next);
-            heap_fetch(kept->label);
-            heap_fetch(kept->matchlist);
-            heap_fetch(kept->command_set);
-            heap_fetch(kept->help_text);
-        }
-    }
+    if (!node)
+        return new_binding();
+    kept = node->next;
+    fetch_binding_ahead(node, kept); // the next one comes in while this one is filled
     return node;
 }
 

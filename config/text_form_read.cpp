@@ -13,6 +13,7 @@
 #include "config/lists.h"
 #include "config/text_copy.h"
 #include "config/text_form_names.h"
+#include "config/text_form_write.h"
 #include "platform/memory.h"
 
 namespace {
@@ -173,20 +174,9 @@ const char *word_as_written(void)
     static char shown[sizeof((TextFormError *)nullptr)->text];
     if (!reader.word_quoted)
         return reader.word;
-    size_t at = 0;
-    shown[at++] = '"';
-    for (size_t i = 0; i < reader.word_size && at + 5 < sizeof shown; i++) {
-        unsigned char c = (unsigned char)reader.word[i];
-        if (c == '"' || c == '\\') {
-            shown[at++] = '\\';
-            shown[at++] = (char)c;
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown[at++] = (char)c;
-        } else {
-            snprintf(shown + at, 5, "\\x%02X", c);
-            at += 4;
-        }
-    }
+    shown[0] = '"';
+    size_t at =
+        1 + escape_for_message(reader.word, reader.word_size, 1, shown + 1, sizeof shown - 2);
     shown[at++] = '"';
     shown[at] = 0;
     return shown;

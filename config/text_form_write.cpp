@@ -158,14 +158,14 @@ void write_quoted(FILE *out, const char *bytes, size_t size)
     fputc('"', out);
 }
 
-const char *escaped_for_message(const char *text, char *out, size_t size)
+size_t escape_for_message(const char *bytes, size_t n, int escape_quote, char *out, size_t size)
 {
     size_t at = 0;
-    for (; *text && at + 5 <= size; text++) {
-        unsigned char c = (unsigned char)*text;
-        if (c == '\\') {
+    for (size_t i = 0; i < n && at + 5 <= size; i++) {
+        unsigned char c = (unsigned char)bytes[i];
+        if (c == '\\' || (escape_quote && c == '"')) {
             out[at++] = '\\';
-            out[at++] = '\\';
+            out[at++] = (char)c;
         } else if (c >= 0x20 && c < 0x7F) {
             out[at++] = (char)c;
         } else {
@@ -175,6 +175,12 @@ const char *escaped_for_message(const char *text, char *out, size_t size)
     }
     if (size > 0)
         out[at] = 0;
+    return at;
+}
+
+const char *escaped_for_message(const char *text, char *out, size_t size)
+{
+    escape_for_message(text, strlen(text), 0, out, size);
     return out;
 }
 

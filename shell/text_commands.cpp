@@ -15,7 +15,6 @@
 #include "config/text_form_read.h"
 #include "config/text_form_write.h"
 #include "platform/forced_end.h"
-#include "platform/memory.h"
 #include "shell/options.h"
 #include "shell/status.h"
 #include "toolkit/alerts.h"
@@ -27,12 +26,12 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// A file name as the messages show it: control bytes escaped, as in texts.
-constexpr size_t SHOWN_SIZE = 4 * 4096 + 1;
+// A name or report as the messages show it: control bytes escaped, as in
+// texts. One room serves every message: each is printed at once.
+char shown[MESSAGE_SHOWN_SIZE];
 
 void report_to_stderr(int, const char *text)
 {
-    static char shown[SHOWN_SIZE];
     fprintf(stderr, "mrvncfg: %s\n", escaped_for_message(text, shown, sizeof shown));
 }
 
@@ -64,7 +63,6 @@ int dump(char **operand)
 // longest text that can describe a file (a runaway pipe is not followed).
 int build(char **operand)
 {
-    static char shown[SHOWN_SIZE];
     const char *text_name = operand[0];
     const char *out_name = operand[1];
     int from_stdin = strcmp(text_name, "-") == 0;
@@ -74,13 +72,14 @@ int build(char **operand)
     int read_errno = errno;
     if (in && !from_stdin)
         fclose(in);
-    escaped_for_message(text_name, shown, sizeof shown);
-    if (read < 0)
-        fprintf(stderr, "mrvncfg: cannot read %s: %s\n", shown,
-                strerror(read_errno ? read_errno : EIO));
-    else if (read == 0)
-        fprintf(stderr, "mrvncfg: %s:%ld: %s; nothing written\n", shown, error.line, error.text);
     if (read <= 0) {
+        escaped_for_message(text_name, shown, sizeof shown);
+        if (read < 0)
+            fprintf(stderr, "mrvncfg: cannot read %s: %s\n", shown,
+                    strerror(read_errno ? read_errno : EIO));
+        else
+            fprintf(stderr, "mrvncfg: %s:%ld: %s; nothing written\n", shown, error.line,
+                    error.text);
         free_lists();
         return EXIT_FAILED;
     }
@@ -96,7 +95,6 @@ int build(char **operand)
 
 int check(char **operand)
 {
-    static char shown[SHOWN_SIZE];
     const char *name = operand[0];
     long problems = check_config(name, stdout);
     if (problems)

@@ -145,10 +145,7 @@ void one_binding(void) { fixture::set_bindings({"Only"}); }
 
 void no_overrides(void)
 {
-    while (CommandOverride *entry = config.overrides) {
-        config.overrides = entry->next;
-        free_override(entry);
-    }
+    free_override_list(&config.overrides);
     config.override_count = 0;
 }
 

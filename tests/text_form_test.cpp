@@ -42,17 +42,24 @@ namespace {
 
 std::vector<std::string> reports; // what report_error was asked to show
 
-// The configuration in memory as text.
-std::string dump_text()
+// What `write` writes to a stream, as a string.
+template <typename Write>
+std::string text_of(Write write)
 {
     char *buffer = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&buffer, &size);
-    EXPECT_EQ(write_text_form(out), 1);
+    write(out);
     fclose(out);
     std::string text(buffer, size);
     free(buffer);
     return text;
+}
+
+// The configuration in memory as text.
+std::string dump_text()
+{
+    return text_of([](FILE *out) { EXPECT_EQ(write_text_form(out), 1); });
 }
 
 // The file the writer makes of the configuration in memory.
@@ -446,14 +453,7 @@ TEST_F(TextForm, BuildKilledMidwayLeavesOutWhole)
 
 std::string check_output(const char *name, long *problems)
 {
-    char *buffer = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buffer, &size);
-    *problems = check_config(name, out);
-    fclose(out);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
+    return text_of([&](FILE *out) { *problems = check_config(name, out); });
 }
 
 TEST_F(TextForm, CheckNamesRecordAndOffset)
@@ -664,16 +664,6 @@ TEST_F(TextForm, StreamStopsAtTheBoundAndAtTheLineThatIsThere)
 // keystroke name.
 TEST_F(TextForm, LongestTextsFitTheBound)
 {
-    auto text_of = [](auto write) {
-        char *buffer = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buffer, &size);
-        write(out);
-        fclose(out);
-        std::string text(buffer, size);
-        free(buffer);
-        return text;
-    };
     std::string commands;
     while (binding_payload_size(1, 1, commands.size() + 2 + 1, 1) <= (size_t)RECORD_PAYLOAD_MAX)
         commands += std::string("\x01", 1) + '\0';
