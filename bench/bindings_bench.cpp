@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/median.h"
 #include "bindings/binding_list.h"
 #include "config/config.h"
 #include "config/defaults.h"
@@ -71,12 +72,6 @@ double cpu_seconds(void)
     timespec now;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec + now.tv_nsec * 1e-9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 constexpr int RUNS = 21; // passes and walks per list size

@@ -38,6 +38,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/median.h"
 #include "config/config.h"
 #include "config/config_file.h"
 #include "config/defaults.h"
@@ -111,12 +112,6 @@ Times measure(Step step)
     double wall = clock_seconds(CLOCK_MONOTONIC);
     step();
     return {clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu, clock_seconds(CLOCK_MONOTONIC) - wall};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The whole file in `bytes`, with one read.

@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
 #include "config/config.h"
 #include "config/defaults.h"
 #include "config/lists.h"
@@ -848,15 +849,6 @@ Replayed run_ours_render_only(const std::vector<Sample> &samples, RenderCaps cap
         std::fclose(out);
     }
     return r;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // ---- through a pseudo-terminal: the real program, and ncurses --------------------

@@ -27,6 +27,8 @@
 #include <termios.h>
 #include <vector>
 
+#include "bench/median.h"
+
 namespace {
 
 constexpr int RUNS = 21;
@@ -134,10 +136,12 @@ int anchor(const char *frame_file)
 }
 
 // The median of `times`, or -1 when a start never showed its frame.
-double median_of(std::vector<double> times)
+// -1 when a run gave no first frame (its time is negative).
+double median_of(const std::vector<double> &times)
 {
-    std::sort(times.begin(), times.end());
-    return times.empty() || times.front() < 0 ? -1 : times[times.size() / 2];
+    if (times.empty() || *std::min_element(times.begin(), times.end()) < 0)
+        return -1;
+    return median(times);
 }
 
 void report(const char *what, std::vector<double> times, double anchor_ms, int sync_runs,
@@ -148,9 +152,9 @@ void report(const char *what, std::vector<double> times, double anchor_ms, int s
         std::printf("%-26s no first frame within %d ms\n", what, GIVE_UP_MS);
         return;
     }
-    std::sort(times.begin(), times.end());
     std::printf("%-26s median %6.2f ms (%5.2fx the anchor), worst %6.2f ms: %s", what, median,
-                median / anchor_ms, times.back(), median < 15 ? "met" : "MISSED");
+                median / anchor_ms, *std::max_element(times.begin(), times.end()),
+                median < 15 ? "met" : "MISSED");
     if (answering)
         std::printf("; synchronized output after the answer in %d of %zu", sync_runs, times.size());
     std::printf("\n");
@@ -199,10 +203,10 @@ int main(int argc, char **argv)
         }
     }
     double anchor_ms = median_of(anchor_times);
-    std::sort(anchor_times.begin(), anchor_times.end());
     std::printf("%-26s median %6.2f ms, worst %6.2f ms (reads the %zu bytes from a file, opens "
                 "/dev/tty,\n%-26s raw mode, writes them in one write)\n",
-                "anchor:", anchor_ms, anchor_times.back(), frame.size(), "");
+                "anchor:", anchor_ms, *std::max_element(anchor_times.begin(), anchor_times.end()),
+                frame.size(), "");
     report("terminal never answers:", times[0], anchor_ms, 0, 0);
     report("terminal answers at once:", times[1], anchor_ms, sync_runs, 1);
     std::printf("left out: the shell that would start the program (fork and exec are in every "
