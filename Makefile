@@ -79,7 +79,7 @@ bench: build
 # Draws the pictures of the screens in docs/pictures again, from the
 # program as it is now; the test screen_pictures fails while one differs.
 .PHONY: pictures
-pictures: deps $(BUILD)/CMakeCache.txt
+pictures: deps-run $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target screen_pictures
 	$(BUILD)/screen_pictures docs/pictures
 
@@ -97,11 +97,9 @@ format: deps-format
 # Changes nothing: names the files that differ and fails when there are any.
 format-check: deps-format
 	@[ -n "$(FORMAT_FILES)" ] || { echo "make format-check: no C++ files tracked by git here" >&2; exit 1; }
-	@differ=""; \
-	for f in $(FORMAT_FILES); do \
-	    $(CLANG_FORMAT) --dry-run --Werror "$$f" 2>/dev/null || differ="$$differ $$f"; \
-	done; \
-	[ -z "$$differ" ] && exit 0; \
+	@out=$$($(CLANG_FORMAT) --dry-run --Werror $(FORMAT_FILES) 2>&1) && exit 0; \
+	differ=$$(printf '%s\n' "$$out" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error:.*/\1/p' | sort -u); \
+	[ -n "$$differ" ] || { printf '%s\n' "$$out" >&2; exit 1; }; \
 	echo "Not laid out as .clang-format says ($(CLANG_FORMAT)):"; \
 	for f in $$differ; do echo "    $$f"; done; \
 	echo "\"make format\" rewrites them (\"$(CLANG_FORMAT) --dry-run FILE\" shows where one differs);"; \

@@ -35,8 +35,8 @@ extern FrontEnd frontend;
 // terminfo database, or one that cannot place the cursor and clear the
 // screen): then nothing has been sent to it, and
 // frontend_terminal_refusal gives the line for standard error that says
-// so. It is null when the failure was /dev/tty itself.
+// so; when the failure was /dev/tty itself, it gives `otherwise`.
 int frontend_use_terminal(void);
-const char *frontend_terminal_refusal(void);
+const char *frontend_terminal_refusal(const char *otherwise);
 // Chooses the headless front end (tests, scripts): resets the machine too.
 void frontend_use_headless(void);

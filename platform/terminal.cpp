@@ -772,7 +772,10 @@ void terminal_restore(void)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-const char *frontend_terminal_refusal(void) { return refusal[0] ? refusal : nullptr; }
+const char *frontend_terminal_refusal(const char *otherwise)
+{
+    return refusal[0] ? refusal : otherwise;
+}
 
 TerminalFindings terminal_findings(void)
 {

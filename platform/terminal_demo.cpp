@@ -139,9 +139,8 @@ int terminal_selftest_main(int argc, char **argv)
     if (argc < 2 || std::strcmp(argv[1], "--screen-test") != 0)
         return -1;
     if (!frontend_use_terminal()) {
-        const char *refusal = frontend_terminal_refusal();
         std::fprintf(stderr, "%s\n",
-                     refusal ? refusal : "mrvncfg: cannot open the terminal (/dev/tty)");
+                     frontend_terminal_refusal("mrvncfg: cannot open the terminal (/dev/tty)"));
         return 1;
     }
     bios_set_mode(3);

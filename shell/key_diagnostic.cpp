@@ -240,10 +240,9 @@ void key_diagnostic_loop(void)
 int run_key_diagnostic(void)
 {
     if (!frontend_use_terminal()) {
-        const char *refusal = frontend_terminal_refusal();
         fprintf(stderr, "%s\n",
-                refusal ? refusal
-                        : "mrvncfg: --keys needs a terminal, and /dev/tty could not be opened");
+                frontend_terminal_refusal(
+                    "mrvncfg: --keys needs a terminal, and /dev/tty could not be opened"));
         return 1;
     }
     terminal_raw_bytes_hook = key_diagnostic_note_bytes;

@@ -74,10 +74,9 @@ int main(int argc, char **argv)
     // Error boxes may be needed while the options are read, so the terminal
     // is taken first.
     if (!frontend_use_terminal()) {
-        const char *refusal = frontend_terminal_refusal();
-        std::fprintf(stderr, "%s\n",
-                     refusal ? refusal
-                             : "mrvncfg: needs a terminal (/dev/tty could not be opened)");
+        std::fprintf(
+            stderr, "%s\n",
+            frontend_terminal_refusal("mrvncfg: needs a terminal (/dev/tty could not be opened)"));
         return 1;
     }
     install_handlers();

@@ -76,10 +76,11 @@ const char HELP_TEXT[] =
 struct LongOption {
     const char *name;
     int takes_the_rest;
+    int first_only; // known only as the first argument
 };
 const LongOption long_options[] = {
-    {"--help", 0}, {"--version", 0}, {"--keys", 0},  {"--no-mouse", 0},
-    {"--dump", 1}, {"--build", 1},   {"--check", 1},
+    {"--help", 0, 0}, {"--version", 0, 0}, {"--keys", 0, 0},  {"--no-mouse", 0, 0},
+    {"--dump", 1, 0}, {"--build", 1, 0},   {"--check", 1, 0}, {"--screen-test", 0, 1},
 };
 
 constexpr int EXIT_USAGE = 2;
@@ -123,15 +124,16 @@ int refuse_unknown_long_options(int argc, char **argv, int *exit_code)
         if (strncmp(argv[i], "--", 2) != 0)
             continue;
         const LongOption *option = find_long_option(argv[i]);
-        if (option && option->takes_the_rest)
-            return 0;
-        if (option || (i == 1 && strcmp(argv[i], "--screen-test") == 0))
-            continue;
-        if (strcmp(argv[i], "--screen-test") == 0)
-            *exit_code = usage_error("%s must be the first argument", argv[i]);
-        else
+        if (!option) {
             *exit_code = usage_error("unknown option %s", argv[i]);
-        return 1;
+            return 1;
+        }
+        if (option->takes_the_rest)
+            return 0;
+        if (option->first_only && i != 1) {
+            *exit_code = usage_error("%s must be the first argument", argv[i]);
+            return 1;
+        }
     }
     return 0;
 }

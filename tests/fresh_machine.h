@@ -9,11 +9,15 @@
 #include "config/lists.h"
 #include "platform/faults.h"
 #include "platform/frontend.h"
+#include "platform/headless.h"
 #include "platform/pc.h"
 #include "shell/keyboard.h"
+#include "shell/main_screen.h"
 #include "shell/options.h"
+#include "shell/status.h"
 #include "shell/video.h"
 #include "toolkit/alerts.h"
+#include "toolkit/window.h"
 
 namespace session {
 
@@ -44,6 +48,25 @@ inline void fresh_machine(int lines)
     set_defaults();
     changes_made = 0;
     current_file_name[0] = 0;
+}
+
+// Start-up as main does it on a fresh machine, with a key waiting that
+// dismisses the title box.
+inline void start_fresh_program(int lines)
+{
+    fresh_machine(lines);
+    status_hold_count = 1;
+    headless_push_keys(" ");
+    setup_screen();
+    status_hold_count = 0;
+}
+
+// The two windows that the main screen keeps for the whole run, closed once
+// it has returned, so that the next session can open them.
+inline void close_main_windows(void)
+{
+    close_window(main_window);
+    close_window(status_window);
 }
 
 } // namespace session

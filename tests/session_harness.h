@@ -30,14 +30,7 @@ namespace session {
 inline void push_keys(const char *keys) { ASSERT_TRUE(headless_push_keys(keys)) << keys; }
 
 // Start-up as main does it, with a key that dismisses the title box.
-inline void start_program(int lines = 25)
-{
-    fresh_machine(lines);
-    status_hold_count = 1;
-    push_keys(" ");
-    setup_screen();
-    status_hold_count = 0;
-}
+inline void start_program(int lines = 25) { start_fresh_program(lines); }
 
 // Runs the main screen until the program leaves; every key of the script
 // must have been used by then. The two windows that the main screen keeps
@@ -48,8 +41,7 @@ inline void run_session(const char *keys)
     headless_clear_tones();
     run_main_screen();
     EXPECT_EQ(headless_script_left(), 0u) << "the program left before the keys ran out";
-    close_window(main_window);
-    close_window(status_window);
+    close_main_windows();
 }
 
 // The recorded tones as alert kinds: "1" move refused, "2" key refused,

@@ -56,11 +56,7 @@ void read_screen(TextScreen *screen)
 // Returns 0 when the keys did not run as written.
 int draw_picture(const Picture &p, std::string *svg)
 {
-    session::fresh_machine(25);
-    status_hold_count = 1;
-    headless_push_keys(" ");
-    setup_screen();
-    status_hold_count = 0;
+    session::start_fresh_program(25);
     TextScreen screen{};
     int taken = 0;
     if (!headless_push_keys(p.keys))
@@ -72,8 +68,7 @@ int draw_picture(const Picture &p, std::string *svg)
     if (!headless_push_keys(p.leave))
         return 0;
     run_main_screen();
-    close_window(main_window);
-    close_window(status_window);
+    session::close_main_windows();
     if (!taken || headless_script_left() != 0)
         return 0;
     *svg = svg_from_screen(screen, p.title);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -231,8 +232,7 @@ void append_head(std::string *out, int width, int height, const char *title)
     out->append("\" font-size=\"");
     append_number(out, FONT_SIZE);
     out->append("\" shape-rendering=\"crispEdges\">\n<title>");
-    std::string plain = title;
-    append_escaped(out, plain.data(), plain.size());
+    append_escaped(out, title, std::strlen(title));
     out->append("</title>\n");
 }
 
@@ -252,17 +252,14 @@ std::string svg_from_screen(const TextScreen &screen, const char *title)
         used |= 1u << a.key;
     }
     uint8_t tiled[SVG_MAX_ROWS][SVG_COLS] = {};
-    std::vector<int> tile_keys;
+    bool tile_made[256 * 16] = {}; // by glyph key: its tile is defined already
     for (const Area &a : glyph_runs) {
         append_area(&shapes, a, 1);
         for (int row = a.row; row < a.row + a.rows; row++)
             for (int col = a.col; col < a.col + a.cols; col++)
                 tiled[row][col] = 1;
-        int known = 0;
-        for (int key : tile_keys)
-            known |= key == a.key;
-        if (!known) {
-            tile_keys.push_back(a.key);
+        if (!tile_made[a.key]) {
+            tile_made[a.key] = true;
             append_tile(&tiles, a.key);
             used |= 1u << (a.key & 15);
         }

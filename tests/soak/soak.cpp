@@ -374,17 +374,12 @@ void run_one_session(void)
 {
     static const int line_counts[] = {25, 25, 25, 43, 50};
     soak.lines = line_counts[soak.random() % 5];
-    session::fresh_machine(soak.lines);
-    status_hold_count = 1;
-    headless_push_keys(" ");
-    setup_screen();
-    status_hold_count = 0;
+    session::start_fresh_program(soak.lines);
     soak.screen_trusted = true;
     soak.have_reference = false;
     headless_push_check(next_key);
     run_main_screen();
-    close_window(main_window);
-    close_window(status_window);
+    session::close_main_windows();
     if (windows_open != 0)
         fail("windows left open after the program ended");
     soak.sessions++;
