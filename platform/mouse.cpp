@@ -33,13 +33,12 @@ uint8_t buttons_after(uint8_t held, const MouseEvent &e)
 
 int mouse_reset(void)
 {
-    mouse_forget_events();
+    mouse.head = mouse.count = 0;
+    mouse.has_next = 0;
     mouse.buttons = 0;
     mouse.col = mouse.row = 0;
     return mouse.present;
 }
-
-int mouse_present(void) { return mouse.present; }
 
 void mouse_get_state(uint16_t *col, uint16_t *row, uint8_t *buttons)
 {
@@ -81,10 +80,4 @@ void mouse_pair_taken(void)
     mouse.next = mouse.queue[mouse.head];
     mouse.head = (mouse.head + 1) % KEY_BUFFER_SIZE;
     mouse.count--;
-}
-
-void mouse_forget_events(void)
-{
-    mouse.head = mouse.count = 0;
-    mouse.has_next = 0;
 }

@@ -42,7 +42,6 @@ struct MouseEvent {
 // Function 00h: resets the driver (no button held, no event waiting) and
 // says whether a mouse is present: 1 or 0.
 int mouse_reset(void);
-int mouse_present(void);
 // Function 03h: the cell of the last event handed over and the buttons held.
 void mouse_get_state(uint16_t *col, uint16_t *row, uint8_t *buttons);
 // The event of the MOUSE_KEY_PAIR that the keyboard gave out last: 1 and
@@ -58,5 +57,3 @@ void mouse_set_present(int present);
 int pc_push_mouse_event(const MouseEvent &event);
 // The keyboard gave out MOUSE_KEY_PAIR: the oldest event waiting is next.
 void mouse_pair_taken(void);
-// The keyboard buffer was emptied: no event waits any more.
-void mouse_forget_events(void);

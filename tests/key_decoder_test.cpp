@@ -20,18 +20,6 @@ struct Case {
 
 constexpr uint8_t S = KEYFLAG_LEFT_SHIFT, C = KEYFLAG_CTRL, A = KEYFLAG_ALT;
 
-// Feeds the bytes in pieces of `step` bytes (0 = all at once), then lets
-// the time-out pass; a fresh decoder unless one is given.
-std::vector<DecodedKey> decode(const std::string &bytes, size_t step = 0, KeyDecoder *use = nullptr)
-{
-    KeyDecoder own;
-    if (!use) {
-        key_decoder_init(&own, 50);
-        use = &own;
-    }
-    return feed_in_pieces(use, bytes, step);
-}
-
 // Each row must give exactly one key (or none), whole and byte by byte.
 void check_table(const std::vector<Case> &table)
 {
@@ -250,11 +238,7 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDroppedWhole)
     for (const Row &r : rows) {
         for (size_t step : {size_t(0), size_t(1), size_t(3)}) {
             SCOPED_TRACE(std::string(r.what) + " step " + std::to_string(step));
-            std::vector<DecodedKey> keys = decode(r.bytes, step);
-            std::vector<uint16_t> got;
-            for (const DecodedKey &k : keys)
-                got.push_back(k.bios);
-            EXPECT_EQ(got, r.bios);
+            EXPECT_EQ(bios_pairs(decode(r.bytes, step)), r.bios);
         }
     }
 }

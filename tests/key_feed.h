@@ -27,6 +27,28 @@ inline std::vector<DecodedKey> feed_in_pieces(KeyDecoder *d, const std::string &
     return keys;
 }
 
+// Feeds the bytes in pieces of `step` bytes (0 = all at once), then lets
+// the time-out pass; a fresh decoder unless one is given.
+inline std::vector<DecodedKey> decode(const std::string &bytes, size_t step = 0,
+                                      KeyDecoder *use = nullptr)
+{
+    KeyDecoder own;
+    if (!use) {
+        key_decoder_init(&own, 50);
+        use = &own;
+    }
+    return feed_in_pieces(use, bytes, step);
+}
+
+// The BIOS pairs of the keys, in order.
+inline std::vector<uint16_t> bios_pairs(const std::vector<DecodedKey> &keys)
+{
+    std::vector<uint16_t> pairs;
+    for (const DecodedKey &k : keys)
+        pairs.push_back(k.bios);
+    return pairs;
+}
+
 // Printable ASCII as it is, every other byte as \xNN.
 inline std::string hex(const std::string &s)
 {

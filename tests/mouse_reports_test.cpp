@@ -28,13 +28,6 @@ struct Report {
     uint8_t shift;
 };
 
-std::vector<DecodedKey> decode(const std::string &bytes, size_t step)
-{
-    KeyDecoder d;
-    key_decoder_init(&d, 50);
-    return feed_in_pieces(&d, bytes, step);
-}
-
 // Each row gives exactly one event (or nothing), whole and byte by byte.
 void check_reports(const std::vector<Report> &table)
 {
@@ -129,11 +122,7 @@ TEST(MouseReports, NothingLeaksAsTypedCharacters)
     for (const Row &r : rows) {
         for (size_t step : {size_t(0), size_t(1)}) {
             SCOPED_TRACE(std::string(r.what) + " step " + std::to_string(step));
-            std::vector<DecodedKey> keys = decode(r.bytes, step);
-            std::vector<uint16_t> pairs;
-            for (const DecodedKey &k : keys)
-                pairs.push_back(k.bios);
-            EXPECT_EQ(pairs, r.pairs);
+            EXPECT_EQ(bios_pairs(decode(r.bytes, step)), r.pairs);
         }
     }
 }

@@ -134,11 +134,14 @@ constexpr int16_t KEY_OUT_OF_TEXT = 0;  // the move would leave the text: tone 1
 constexpr int16_t KEY_CLOSES = -1;      // Esc
 constexpr int16_t KEY_NOT_HANDLED = -2; // no meaning here: tone 2
 
+// The first line of the last full page.
+static int16_t last_full_page(void) { return (int16_t)(line_count - help_rows + 1); }
+
 // The first line of the text that a key moves to, or one of the above.
 static int16_t key_target(KeyCode key)
 {
     int16_t first = shown_first;
-    int16_t last = line_count - help_rows + 1; // first line of the last full page
+    int16_t last = last_full_page();
     switch (key) {
     case KEY_ESC:
     case KEY_FORCED_END: return KEY_CLOSES;
@@ -163,7 +166,7 @@ static int16_t click_target(void)
 {
     Click c = take_click(help_window);
     int16_t first = shown_first;
-    int16_t last = line_count - help_rows + 1;
+    int16_t last = last_full_page();
     switch (c.kind) {
     case CLICK_AWAY: return KEY_CLOSES;
     case CLICK_WHEEL_UP: return first - WHEEL_LINES < 1 ? 1 : first - WHEEL_LINES;

@@ -203,32 +203,54 @@ void choose_bar(Selector &s)
     s.result = 1;
 }
 
-void move_up(Selector &s)
+// One entry up or down, the list scrolling with the bar; 0 at the end of
+// the list, where nothing moves.
+int step_up(Selector &s)
 {
     if (s.bar > 0) {
         s.bar--;
     } else if (s.top > 0) {
         s.top--;
         s.redraw = 1;
-    } else if (s.shown >= s.count) {
-        s.bar = static_cast<int16_t>(s.count - 1);
     } else {
-        sound_alert(1);
+        return 0;
     }
+    return 1;
 }
 
-void move_down(Selector &s)
+int step_down(Selector &s)
 {
     if (s.bar < s.shown - 1) {
         s.bar++;
     } else if (s.top + s.shown < s.count) {
         s.top++;
         s.redraw = 1;
-    } else if (s.shown >= s.count) {
-        s.bar = 0;
     } else {
-        sound_alert(1);
+        return 0;
     }
+    return 1;
+}
+
+// As a step, but a list shown whole wraps round, and a longer one refuses
+// with a tone at its end.
+void move_up(Selector &s)
+{
+    if (step_up(s))
+        return;
+    if (s.shown >= s.count)
+        s.bar = static_cast<int16_t>(s.count - 1);
+    else
+        sound_alert(1);
+}
+
+void move_down(Selector &s)
+{
+    if (step_down(s))
+        return;
+    if (s.shown >= s.count)
+        s.bar = 0;
+    else
+        sound_alert(1);
 }
 
 void page_up(Selector &s)
@@ -297,28 +319,6 @@ void search_key(Selector &s, KeyCode key)
     s.redraw = 1;
 }
 
-// The wheel moves the bar one entry and the list with it, and stops at
-// either end without a tone.
-void wheel_up(Selector &s)
-{
-    if (s.bar > 0) {
-        s.bar--;
-    } else if (s.top > 0) {
-        s.top--;
-        s.redraw = 1;
-    }
-}
-
-void wheel_down(Selector &s)
-{
-    if (s.bar < s.shown - 1) {
-        s.bar++;
-    } else if (s.top + s.shown < s.count) {
-        s.top++;
-        s.redraw = 1;
-    }
-}
-
 // A click on an entry's line chooses it; one on the frame does nothing.
 void act_on_click(Selector &s)
 {
@@ -335,8 +335,8 @@ void act_on_click(Selector &s)
         if (!(s.options & SEL_CLICKS_STAY))
             s.result = 0;
         break;
-    case CLICK_WHEEL_UP: wheel_up(s); break;
-    case CLICK_WHEEL_DOWN: wheel_down(s); break;
+    case CLICK_WHEEL_UP: step_up(s); break; // the wheel stops at either end without a tone
+    case CLICK_WHEEL_DOWN: step_down(s); break;
     default: break;
     }
 }
