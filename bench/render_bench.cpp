@@ -64,6 +64,7 @@
 #include "platform/pc.h"
 #include "platform/terminal_render.h"
 #include "platform/terminfo_caps.h"
+#include "platform/vga_palette.h"
 #include "shell/keyboard.h"
 #include "shell/main_screen.h"
 #include "shell/options.h"
@@ -636,15 +637,14 @@ void curses_colours(int exact)
 {
     static const short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                           COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-    static const int vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    // A colour number of the 24-bit description is 0xRRGGBB.
+    auto vga = [](int c) { return vga_rgb[c][0] << 16 | vga_rgb[c][1] << 8 | vga_rgb[c][2]; };
     start_color();
     for (int fg = 0; fg < 16; fg++)
         for (int bg = 0; bg < 8; bg++) {
             int pair = 1 + fg * 8 + bg;
             if (exact)
-                init_extended_pair(pair, vga[fg], vga[bg]);
+                init_extended_pair(pair, vga(fg), vga(bg));
             else
                 init_pair((short)pair, (short)(pc_to_curses[fg & 7] + (fg & 8)), pc_to_curses[bg]);
         }
@@ -697,14 +697,12 @@ int curses_line_set;
 
 void curses_cell(int r, int c, uint8_t ch, uint8_t attr)
 {
-    static const char single_lines[] = "\xB3x\xB4u\xBFk\xC0m\xC1v\xC2w\xC3t\xC4q\xC5n\xD9j\xDAl";
     wchar_t wch[2] = {(wchar_t)cp437_to_unicode[ch], 0};
     attr_t look = (attr & 0x80) ? A_BLINK : A_NORMAL;
-    for (int i = 0; curses_line_set && single_lines[i]; i += 2)
-        if ((uint8_t)single_lines[i] == ch) {
-            wch[0] = (wchar_t)single_lines[i + 1];
-            look |= A_ALTCHARSET;
-        }
+    if (curses_line_set && cp437_single_line[ch]) {
+        wch[0] = (wchar_t)cp437_single_line[ch];
+        look |= A_ALTCHARSET;
+    }
     cchar_t cc;
     setcchar(&cc, wch, look, (short)(1 + (attr & 15) * 8 + ((attr >> 4) & 7)), nullptr);
     mvadd_wch(r, c, &cc);
@@ -733,6 +731,20 @@ void curses_frame(const Sample &s, std::vector<uint8_t> *last, int *cursor_on)
     doupdate();
 }
 
+// The start of every ncurses run: the colours (see curses_colours), the
+// cursor hidden, the screen cleared. Returns what ncurses now shows, as
+// video memory: light grey blanks.
+std::vector<uint8_t> curses_begin(int exact)
+{
+    curses_colours(exact);
+    curs_set(0);
+    std::vector<uint8_t> last(ROWS * 160, 0);
+    for (int i = 0; i < ROWS * 80; i++)
+        last[2 * i] = ' ', last[2 * i + 1] = 0x07;
+    refresh();
+    return last;
+}
+
 struct Measured {
     std::vector<long> bytes;                 // per sample, the first replay
     std::vector<std::vector<double>> cpu_ns; // per sample, one per replay
@@ -753,13 +765,8 @@ Measured run_curses(const std::vector<Sample> &samples, const char *term, int ex
             std::fprintf(stderr, "ncurses: no %s terminal description\n", term);
             std::exit(1);
         }
-        curses_colours(exact);
-        curs_set(0);
+        std::vector<uint8_t> last = curses_begin(exact);
         int cursor_on = 0;
-        std::vector<uint8_t> last(ROWS * 160, 0);
-        for (int i = 0; i < ROWS * 80; i++)
-            last[2 * i] = ' ', last[2 * i + 1] = 0x07;
-        refresh();
         for (size_t i = 0; i < samples.size(); i++) {
             std::fflush(out);
             long before = file_size(out);
@@ -932,13 +939,8 @@ int settle(pid_t pid, int fd)
     noecho();
     nonl();
     keypad(stdscr, TRUE);
-    curses_colours(0);
-    curs_set(0);
+    std::vector<uint8_t> last = curses_begin(0);
     int cursor_on = 0;
-    std::vector<uint8_t> last(ROWS * 160, 0);
-    for (int i = 0; i < ROWS * 80; i++)
-        last[2 * i] = ' ', last[2 * i + 1] = 0x07;
-    refresh();
     for (const Sample &s : samples) {
         if (wgetch(stdscr) == ERR)
             break;
@@ -1076,14 +1078,6 @@ struct FloorTerminal {
     int switches;    // bytes of the line-drawing set's switch in and out; 0: no set in UTF-8
 };
 
-// The single-line pieces, which the line-drawing set shows as their own glyphs.
-int single_line_piece(uint8_t ch)
-{
-    static const uint8_t pieces[] = {0xB3, 0xB4, 0xBF, 0xC0, 0xC1, 0xC2,
-                                     0xC3, 0xC4, 0xC5, 0xD9, 0xDA};
-    return std::find(std::begin(pieces), std::end(pieces), ch) != std::end(pieces);
-}
-
 int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 int counted(int n) { return 3 + (n == 1 ? 0 : digits(n)); } // CSI n X / CSI n b
 
@@ -1141,7 +1135,7 @@ Floor repaint_floor(const Sample &s, const FloorTerminal &t)
             while (c + n < 80 && render_cell_key(cell[2 * n], cell[2 * n + 1], 0) == key)
                 n++;
             long glyphs = run_floor(t, (uint8_t)key, n);
-            if (single_line_piece((uint8_t)key)) {
+            if (cp437_single_line[(uint8_t)key]) {
                 pieces_utf8 += glyphs;
                 pieces_set +=
                     1 + (n > 1 && t.repeat ? std::min((long)n - 1, (long)counted(n - 1)) : n - 1);

@@ -1,7 +1,9 @@
 // Code page 437 to Unicode.
 #include "platform/cp437.h"
 
-const uint16_t cp437_to_unicode[256] = {
+#include <algorithm>
+
+constexpr uint16_t cp437_to_unicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C, // 08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, // 10
@@ -65,7 +67,7 @@ const char cp437_standin[257] =
 // none: the single-line pieces for every frame piece (double and mixed
 // lines too), the checkerboard for the shades, and the few symbols the set
 // has (diamond, bullet, degree, arrows ...).
-const char cp437_line_piece[256] = {
+constexpr char cp437_line_piece[256] = {
     // 0    1    2    3    4    5    6    7    8    9    A    B    C    D    E    F
     0,   0,   0,   0,   '`', 0,   0,   '~', 0,   0,   0,   0,   0,   0,   0,   0,   // 00
     '+', ',', 0,   0,   0,   0,   0,   0,   '-', '.', '+', ',', 0,   0,   '-', '.', // 10
@@ -84,6 +86,22 @@ const char cp437_line_piece[256] = {
     0,   0,   0,   '{', 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   // E0
     0,   'g', 'z', 'y', 0,   0,   0,   0,   'f', '~', '~', 0,   0,   0,   0,   0,   // F0
 };
+
+// The single-line pieces are CP437's light box-drawing characters (U+2500
+// to U+253C), and for them cp437_line_piece holds the set's own piece, not
+// a stand-in.
+static constexpr std::array<char, 256> single_line_pieces()
+{
+    std::array<char, 256> t = {};
+    for (int ch = 0; ch < 256; ch++)
+        if (cp437_to_unicode[ch] >= 0x2500 && cp437_to_unicode[ch] <= 0x253C)
+            t[ch] = cp437_line_piece[ch];
+    return t;
+}
+
+constexpr std::array<char, 256> cp437_single_line = single_line_pieces();
+static_assert(256 - std::count(cp437_single_line.begin(), cp437_single_line.end(), 0) == 11,
+              "every single-line piece, and nothing else, has its byte of the set");
 
 size_t cp437_utf8(uint8_t ch, char *out)
 {

@@ -33,21 +33,20 @@ int charset_byte(iconv_t cd, uint8_t ch, uint8_t *byte)
     return 1;
 }
 
-// The terminal's character for the line-drawing piece nearest to ch, or 0.
-char line_piece(const TerminfoCaps *tc, uint8_t ch)
+// The terminal's character for the line-drawing piece nearest to ch, or 0;
+// always 0 where the set is switched in (`sw`) no way we send.
+char line_piece(const TerminfoCaps *tc, LineSetSwitch sw, uint8_t ch)
 {
-    if (!cp437_line_piece[ch] || terminfo_line_set(tc) == LINE_SET_NONE)
+    if (!cp437_line_piece[ch] || sw == LINE_SET_NONE)
         return 0;
     char c = terminfo_acs_char(tc, cp437_line_piece[ch]);
     return c > 0x20 && c < 0x7F ? c : 0;
 }
 
-void set_switches(LineSetSwitch sw, RenderCharset *out)
+// UTF-8 by either of its names, in any case.
+int is_utf8_name(const char *name)
 {
-    const char *in = sw == LINE_SET_SHIFT ? "\x0e" : sw == LINE_SET_G0 ? "\x1b(0" : "";
-    const char *back = sw == LINE_SET_SHIFT ? "\x0f" : sw == LINE_SET_G0 ? "\x1b(B" : "";
-    std::strcpy(out->set_in, in);
-    std::strcpy(out->set_out, back);
+    return !strcasecmp(name, "UTF-8") || !strcasecmp(name, "UTF8");
 }
 
 } // namespace
@@ -65,13 +64,15 @@ void locale_charset_read(LocaleCharset *cs)
     cs->name[0] = '\0';
     std::strncat(cs->name, name, sizeof cs->name - 1);
     setlocale(LC_CTYPE, own);
-    cs->utf8 = !strcasecmp(cs->name, "UTF-8") || !strcasecmp(cs->name, "UTF8");
+    cs->utf8 = is_utf8_name(cs->name);
 }
 
 void locale_glyphs_build(const char *name, const TerminfoCaps *tc, RenderCharset *out)
 {
     std::memset(out, 0, sizeof *out);
-    set_switches(terminfo_line_set(tc), out);
+    LineSetSwitch sw = terminfo_line_set(tc);
+    std::strcpy(out->set_in, line_set_in(sw));
+    std::strcpy(out->set_out, line_set_out(sw));
     iconv_t cd = iconv_open(name, "UTF-8");
     for (int ch = 0; ch < 256; ch++) {
         uint16_t u = cp437_to_unicode[ch];
@@ -82,7 +83,7 @@ void locale_glyphs_build(const char *name, const TerminfoCaps *tc, RenderCharset
         } else if (cd != NO_ICONV && charset_byte(cd, (uint8_t)ch, &byte)) {
             out->byte[ch] = byte;
             out->eight_bit = 1;
-        } else if ((piece = line_piece(tc, (uint8_t)ch)) != 0) {
+        } else if ((piece = line_piece(tc, sw, (uint8_t)ch)) != 0) {
             out->byte[ch] = (uint8_t)piece;
             out->in_set[ch] = 1;
         } else {
@@ -97,7 +98,7 @@ int input_charset_open(InputCharset *in, const char *name)
 {
     in->cd = nullptr;
     in->held_len = 0;
-    if (!strcasecmp(name, "UTF-8") || !strcasecmp(name, "UTF8"))
+    if (is_utf8_name(name))
         return 0;
     iconv_t cd = iconv_open("UTF-8", name);
     if (cd == NO_ICONV)

@@ -19,6 +19,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/forced_end.h"
 #include "platform/frontend.h"
 #include "platform/key_decoder.h"
@@ -254,7 +255,7 @@ void prepare_bytes(void)
     int line_set_used = caps.charset || render_lines_in_utf8(&caps);
     if (line_set_used) {
         add(&setup_bytes, "\x0f\x1b(B");
-        if (terminfo_line_set(&terminfo) == LINE_SET_SHIFT)
+        if (caps.line_set == LINE_SET_SHIFT)
             add(&setup_bytes, "\x1b)0");
     }
 
@@ -311,8 +312,8 @@ void choose_esc_timeout(void)
 // bytes: UTF-8 frames send those bytes for them, whatever else acsc holds.
 int single_lines_as_vt100(void)
 {
-    for (const char *vt = "jklmnqtuvwx"; *vt; vt++)
-        if (terminfo_acs_char(&terminfo, *vt) != *vt)
+    for (char vt : cp437_single_line)
+        if (vt && terminfo_acs_char(&terminfo, vt) != vt)
             return 0;
     return 1;
 }
@@ -359,10 +360,10 @@ void printable_term(const char *term, char *out, size_t size)
 int terminal_type_usable(void)
 {
     const char *term = std::getenv("TERM");
-    char name[48];
-    printable_term(term ? term : "", name, sizeof name);
     if (terminfo_read(term, &terminfo) && terminfo_can_draw(&terminfo))
         return 1;
+    char name[48];
+    printable_term(term ? term : "", name, sizeof name);
     const char *advice = "set TERM to your terminal's type (for example xterm-256color)";
     if (!term || !*term)
         std::snprintf(refusal, sizeof refusal, "mrvncfg: TERM is not set; %s", advice);
@@ -787,7 +788,7 @@ TerminalFindings terminal_findings(void)
     f.truecolor = caps.truecolor && !caps.no_colour;
     f.rep = caps.repeat;
     f.rep_answered = answers.repeat >= 0;
-    f.line_set = terminfo_line_set(&terminfo);
+    f.line_set = caps.line_set;
     f.line_set_used = caps.charset ? 1 : render_lines_in_utf8(&caps) ? 2 : 0;
     f.u8 = terminfo.u8;
     f.charset = charset.name;

@@ -328,21 +328,6 @@ static void set_style_for(Pass *p, uint32_t key)
 // Only these pieces: the set shows them as exactly the glyphs UTF-8 would;
 // it has no double lines, and its other pictures are not CP437's.
 
-struct PieceBytes {
-    char of[256]; // the set's byte for a single-line piece, 0 for any other character
-};
-
-constexpr PieceBytes single_line_pieces()
-{
-    PieceBytes t = {};
-    const char *pairs = "\xB3x\xB4u\xBFk\xC0m\xC1v\xC2w\xC3t\xC4q\xC5n\xD9j\xDAl";
-    for (int i = 0; pairs[i]; i += 2)
-        t.of[(uint8_t)pairs[i]] = pairs[i + 1];
-    return t;
-}
-
-constexpr PieceBytes utf8_pieces = single_line_pieces();
-
 int render_lines_in_utf8(const RenderCaps *caps)
 {
     return !caps->charset && caps->line_set_utf8 && caps->line_set != LINE_SET_NONE;
@@ -351,41 +336,29 @@ int render_lines_in_utf8(const RenderCaps *caps)
 // The set's byte for ch where UTF-8 frames may send it so, else 0.
 static char utf8_piece(const Pass *p, uint8_t ch)
 {
-    return render_lines_in_utf8(p->caps) ? utf8_pieces.of[ch] : 0;
+    return render_lines_in_utf8(p->caps) ? cp437_single_line[ch] : 0;
 }
 
 static const char *set_in_bytes(const RenderCaps *caps)
 {
-    if (caps->charset)
-        return caps->charset->set_in;
-    return caps->line_set == LINE_SET_SHIFT ? "\x0e" : "\x1b(0";
+    return caps->charset ? caps->charset->set_in : line_set_in((LineSetSwitch)caps->line_set);
 }
 
 static const char *set_out_bytes(const RenderCaps *caps)
 {
-    if (caps->charset)
-        return caps->charset->set_out;
-    return caps->line_set == LINE_SET_SHIFT ? "\x0f" : "\x1b(B";
+    return caps->charset ? caps->charset->set_out : line_set_out((LineSetSwitch)caps->line_set);
 }
 
 static int line_set_pays(Pass *p, int row, int col);
 
 // ---- cells -----------------------------------------------------------------
 
-// Bytes of the key's glyph as it goes out with the line-drawing set as it
-// stands (the switch it may need not counted).
-static int glyph_length(const Pass *p, uint32_t key)
+// Bytes of the key's glyph as it goes out with the line-drawing set in or
+// out as `set_on` says (the switch it may need not counted). With the set
+// in, the fewest bytes the glyph may go out as.
+static int glyph_length(const Pass *p, uint32_t key, int set_on)
 {
-    if (p->caps->charset || (p->st->line_set_on && utf8_piece(p, key_char(key))))
-        return 1;
-    char buf[4];
-    return (int)cp437_utf8(key_char(key), buf);
-}
-
-// The fewest bytes the key's glyph may go out as.
-static int least_glyph_length(const Pass *p, uint32_t key)
-{
-    if (p->caps->charset || utf8_piece(p, key_char(key)))
+    if (p->caps->charset || (set_on && utf8_piece(p, key_char(key))))
         return 1;
     char buf[4];
     return (int)cp437_utf8(key_char(key), buf);
@@ -415,7 +388,7 @@ static void put_glyph(Pass *p, int row, int col, uint8_t ch)
     if (cs) {
         p->out->push_back((char)cs->byte[ch]);
     } else if (in_set) {
-        p->out->push_back(utf8_pieces.of[ch]);
+        p->out->push_back(cp437_single_line[ch]);
     } else {
         char buf[4];
         p->out->append(buf, cp437_utf8(ch, buf));
@@ -526,7 +499,7 @@ static void try_repeat(Pass *p, int row, int col, uint32_t key)
     if (!p->caps->repeat || col >= RENDER_COLS - 1 || !repeatable(p, key))
         return;
     int n = run_length(p, row, col + 1, key);
-    if (n < 2 || 3 + digits(n) >= n * glyph_length(p, key))
+    if (n < 2 || 3 + digits(n) >= n * glyph_length(p, key, p->st->line_set_on))
         return;
     put_csi_count(p->out, n, 'b');
     for (int i = 1; i <= n; i++)
@@ -552,7 +525,7 @@ static int gap_is_cheaper(Pass *p, int row, int to)
             cs ? cs->in_set[key_char(key)] : st->line_set_on && utf8_piece(p, key_char(key));
         if (in_set != st->line_set_on)
             return 0;
-        bytes += glyph_length(p, key);
+        bytes += glyph_length(p, key, st->line_set_on);
     }
     return bytes < column_move_cost(st->cur_col, to);
 }
@@ -586,6 +559,16 @@ static int pass_of(const StyleOrder *order, uint32_t key)
     return -1;
 }
 
+// The next changed cell of the row at or after col that the pass draws
+// (with no order, any); RENDER_COLS when there is none.
+static int next_in_pass(const Pass *p, int row, int col)
+{
+    col = next_change(p, row, col);
+    while (col < RENDER_COLS && p->order && pass_of(p->order, wanted(p, row, col)) != p->pass)
+        col = next_change(p, row, col + 1);
+    return col;
+}
+
 // Draws the changed cells of the row; with an order, only those of its
 // pass `pass`.
 static void draw_row(Pass *p, int row, const StyleOrder *order = nullptr, int pass = 0)
@@ -593,13 +576,9 @@ static void draw_row(Pass *p, int row, const StyleOrder *order = nullptr, int pa
     p->order = order;
     p->pass = pass;
     p->lines_declined_to = 0;
-    int col = next_change(p, row, 0);
-    while (col < RENDER_COLS) {
+    for (int col = next_in_pass(p, row, 0); col < RENDER_COLS;
+         col = next_in_pass(p, row, col + 1)) {
         uint32_t key = wanted(p, row, col);
-        if (order && pass_of(order, key) != pass) {
-            col = next_change(p, row, col + 1);
-            continue;
-        }
         if (!(key_is_blank(key) && try_erase(p, row, col, key))) {
             if (gap_is_cheaper(p, row, col))
                 for (int c = p->st->cur_col; c < col; c++)
@@ -607,7 +586,6 @@ static void draw_row(Pass *p, int row, const StyleOrder *order = nullptr, int pa
             put_cell(p, row, col, key);
             try_repeat(p, row, col, key);
         }
-        col = next_change(p, row, col + 1);
     }
 }
 
@@ -639,10 +617,7 @@ static int run_bytes(int n, int glyph, int repeats)
 static int next_to_draw(const Pass *p, int *row, int *col)
 {
     for (;;) {
-        *col = next_change(p, *row, *col);
-        while (*col < RENDER_COLS && p->order &&
-               pass_of(p->order, wanted(p, *row, *col)) != p->pass)
-            *col = next_change(p, *row, *col + 1);
+        *col = next_in_pass(p, *row, *col);
         if (*col < RENDER_COLS)
             return 1;
         do
@@ -1007,7 +982,6 @@ static int move_rows(Pass *p, RowKeys *k)
     if (moved) {
         p->out->append("\x1b[r");
         p->st->cur_row = p->st->cur_col = -1;
-        p->st->wrap_row = -1;
     }
     return moved;
 }
@@ -1029,7 +1003,7 @@ static size_t least_bytes_in_place(const Pass *p, const RowKeys *k, size_t enoug
             int end = c, to_change = 0;
             for (; end < RENDER_COLS && want[end] == want[c]; end++)
                 to_change += want[end] != shown[end];
-            int glyphs = to_change * least_glyph_length(p, want[c]);
+            int glyphs = to_change * glyph_length(p, want[c], 1);
             row_bytes += (size_t)(glyphs < 3 ? glyphs : 3);
             c = end;
         }

@@ -6,6 +6,7 @@
 #include <term.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -40,7 +41,17 @@ int starts_as(const char *cap, const char *sequence)
     return std::strncmp(cap, sequence, n) == 0 && (cap[n] == '\0' || cap[n] == '$');
 }
 
+// By LineSetSwitch: the switch in, then the switch back out.
+const char *const line_set_bytes[][2] = {
+    {"", ""},
+    {"\x1b(0", "\x1b(B"},
+    {"\x0e", "\x0f"},
+};
+
 } // namespace
+
+const char *line_set_in(LineSetSwitch sw) { return line_set_bytes[sw][0]; }
+const char *line_set_out(LineSetSwitch sw) { return line_set_bytes[sw][1]; }
 
 int terminfo_read(const char *term, TerminfoCaps *caps)
 {
@@ -62,7 +73,6 @@ int terminfo_read(const char *term, TerminfoCaps *caps)
     copy_string(caps->acsc, sizeof caps->acsc, "acsc");
     copy_string(caps->smacs, sizeof caps->smacs, "smacs");
     copy_string(caps->rmacs, sizeof caps->rmacs, "rmacs");
-    copy_string(caps->enacs, sizeof caps->enacs, "enacs");
     copy_string(caps->kcbt, sizeof caps->kcbt, "kcbt");
     copy_string(caps->kb2, sizeof caps->kb2, "kb2");
     caps->mouse = string_cap("kmous") != nullptr;
@@ -74,10 +84,9 @@ int terminfo_can_draw(const TerminfoCaps *caps) { return caps->found && caps->cu
 
 LineSetSwitch terminfo_line_set(const TerminfoCaps *caps)
 {
-    if (starts_as(caps->smacs, "\x0e") && starts_as(caps->rmacs, "\x0f"))
-        return LINE_SET_SHIFT;
-    if (starts_as(caps->smacs, "\x1b(0") && starts_as(caps->rmacs, "\x1b(B"))
-        return LINE_SET_G0;
+    for (LineSetSwitch sw : {LINE_SET_SHIFT, LINE_SET_G0})
+        if (starts_as(caps->smacs, line_set_in(sw)) && starts_as(caps->rmacs, line_set_out(sw)))
+            return sw;
     return LINE_SET_NONE;
 }
 

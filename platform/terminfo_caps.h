@@ -9,6 +9,11 @@
 // SI) after designating it there (ESC ) 0).
 enum LineSetSwitch { LINE_SET_NONE, LINE_SET_G0, LINE_SET_SHIFT };
 
+// The bytes that switch the line-drawing set in and back out the way `sw`
+// says; "" for LINE_SET_NONE.
+const char *line_set_in(LineSetSwitch sw);
+const char *line_set_out(LineSetSwitch sw);
+
 constexpr int TERMINFO_STRING_MAX = 24;
 
 struct TerminfoCaps {
@@ -23,7 +28,6 @@ struct TerminfoCaps {
     char acsc[128];                  // pairs: VT100 graphics character, the terminal's own
     char smacs[TERMINFO_STRING_MAX]; // switch the line-drawing set in
     char rmacs[TERMINFO_STRING_MAX]; // and out
-    char enacs[TERMINFO_STRING_MAX]; // make it available (designate G1)
     char kcbt[TERMINFO_STRING_MAX];  // what Shift+Tab sends
     char kb2[TERMINFO_STRING_MAX];   // what the keypad's centre key (5) sends
     int mouse;                       // kmous: the terminal reports mouse events
