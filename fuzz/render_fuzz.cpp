@@ -10,6 +10,7 @@
 #include "platform/locale_charset.h"
 #include "platform/terminal_render.h"
 #include "tests/ansi_screen.h"
+#include "tests/line_set_terminal.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ void check(bool ok)
 
 void make_latin1(void)
 {
-    TerminfoCaps tc = {};
-    std::strcpy(tc.acsc, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
-    std::strcpy(tc.smacs, "\x0e");
-    std::strcpy(tc.rmacs, "\x0f");
+    TerminfoCaps tc = line_set_terminal(LINE_SET_SHIFT);
     locale_glyphs_build("ISO-8859-1", &tc, &latin1);
     ansi_glyphs_of(latin1.byte, latin1.in_set, latin1_glyphs);
 }

@@ -244,6 +244,7 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
     size_t i = 0, n = bytes.size();
     while (i < n && s->error.empty()) {
         unsigned char b = (unsigned char)bytes[i];
+        int lines = s->shifted ? s->g1_lines : s->g0_lines; // the line-drawing set is in
         if (b == 0x1B && i + 1 < n && bytes[i + 1] == '[') {
             size_t j = i + 2;
             char priv = 0, inter = 0;
@@ -287,16 +288,15 @@ inline int ansi_feed(AnsiScreen *s, const std::string &bytes)
         } else if (s->charset != ANSI_UTF8) {
             if (b >= 0x80 && (s->charset == ANSI_ASCII || b < 0xA0))
                 s->error = "byte " + std::to_string(b) + " outside the charset";
-            int lines = s->shifted ? s->g1_lines : s->g0_lines;
             ansi_put(s, lines && b < 0x80 ? ansi_line_glyph(b) : b);
             i++;
-        } else if (b < 0x80 && (s->shifted ? s->g1_lines : s->g0_lines)) {
+        } else if (b < 0x80 && lines) {
             ansi_put(s, ansi_line_glyph(b));
             i++;
         } else {
             // Terminals differ in what a character of several bytes shows
             // with the set in: nothing may rely on it.
-            if (b >= 0x80 && (s->shifted ? s->g1_lines : s->g0_lines))
+            if (b >= 0x80 && lines)
                 s->error = "a UTF-8 character with the line-drawing set in";
             uint32_t code = b;
             int len = 1;

@@ -3,24 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "tests/line_set_terminal.h"
 
 namespace {
-
-// A terminal whose line-drawing set is switched as `sw` says and has
-// every piece, the arrows and the block included.
-TerminfoCaps line_set_terminal(LineSetSwitch sw)
-{
-    TerminfoCaps tc = {};
-    std::strcpy(tc.acsc, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
-    std::strcpy(tc.smacs, sw == LINE_SET_SHIFT ? "\x0e" : sw == LINE_SET_G0 ? "\x1b(0" : "");
-    std::strcpy(tc.rmacs, sw == LINE_SET_SHIFT ? "\x0f" : sw == LINE_SET_G0 ? "\x1b(B" : "");
-    return tc;
-}
 
 TEST(LocaleGlyphs, EachCharacterAsTheCharsetOrTheLineSetOrAStandIn)
 {

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 
 #include "platform/cp437.h"
 #include "platform/locale_charset.h"
 #include "tests/ansi_screen.h"
+#include "tests/line_set_terminal.h"
 
 namespace {
 
@@ -214,13 +216,29 @@ TEST(RenderSgr, BlankNeedsOnlyItsBackground)
     EXPECT_EQ(s.render(), "\x1b[3;5H\x1b[97;44mA \x1b[41m ");
 }
 
+// A cell's attribute and what draws the cell at (0, 0) in it.
+struct FirstCell {
+    uint8_t attr;
+    const char *expected; // after the cell at (0, 0), drawn in 0x07
+};
+
+// Each case's cell over the screen of '.' already on the terminal, in the
+// monochrome modes or without colours as asked.
+void expect_first_cells(std::span<const FirstCell> cases, int mono, int no_colour)
+{
+    for (const FirstCell &c : cases) {
+        Screen s(25, mono);
+        s.caps.no_colour = no_colour;
+        s.render();
+        s.set(0, 0, 'A', c.attr);
+        EXPECT_EQ(s.render(), "\x1b[H" + std::string(c.expected)) << std::hex << int(c.attr);
+    }
+}
+
 TEST(RenderMono, AttributesKeepTheirMonochromeMeaning)
 {
     // clang-format off
-    struct Case {
-        uint8_t attr;
-        const char *expected; // after the cell at (0, 0), drawn in 0x07
-    } cases[] = {
+    const FirstCell cases[] = {
         {0x07, "A"},
         {0x02, "A"}, // any other foreground is normal text
         {0x0F, "\x1b[97mA"},
@@ -232,11 +250,7 @@ TEST(RenderMono, AttributesKeepTheirMonochromeMeaning)
         {0x80, " "},
     };
     // clang-format on
-    for (const auto &c : cases) {
-        Screen s = painted(25, 1);
-        s.set(0, 0, 'A', c.attr);
-        EXPECT_EQ(s.render(), "\x1b[H" + std::string(c.expected)) << std::hex << int(c.attr);
-    }
+    expect_first_cells(cases, 1, 0);
 }
 
 TEST(RenderColour, TrueColourUsesTheVgaPalette)
@@ -350,14 +364,24 @@ void paint_random_frame(Screen &s, std::mt19937 &rng)
     s.frame.cursor_col = rng() % 80;
 }
 
+// The terminal of random-frame variant `variant` (0 to 15; bit 0 is also
+// the monochrome modes, bit 2 also 50 rows): synchronized output (bit 0),
+// 24-bit colour and REP (bit 1), 80 columns wide (bit 2), and with bits 1
+// and 2 REP of any character; automatic margins (bit 3).
+RenderCaps variant_caps(int variant)
+{
+    RenderCaps caps = {variant & 2, variant & 1,        variant & 2, variant & 4 ? 80 : 100,
+                       0,           (variant & 6) == 6, 0,           nullptr};
+    caps.auto_margins = variant >> 3;
+    return caps;
+}
+
 TEST(RenderFrame, TerminalShowsEveryFrameOfARandomSequence)
 {
     std::mt19937 rng(1234);
     for (int variant = 0; variant < 16; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1,        variant & 2, variant & 4 ? 80 : 100,
-                  0,           (variant & 6) == 6, 0,           nullptr};
-        s.caps.auto_margins = variant >> 3;
+        s.caps = variant_caps(variant);
         AnsiScreen term;
         ansi_init(&term, 50, s.caps.term_cols);
         for (int frame = 0; frame < 40; frame++) {
@@ -478,9 +502,7 @@ TEST(RenderMoves, TerminalShowsEveryFrameAfterRandomMoves)
     std::mt19937 rng(99);
     for (int variant = 0; variant < 16; variant++) {
         Screen s(variant & 4 ? 50 : 25, variant & 1);
-        s.caps = {variant & 2, variant & 1,        variant & 2, variant & 4 ? 80 : 100,
-                  0,           (variant & 6) == 6, 0,           nullptr};
-        s.caps.auto_margins = variant >> 3;
+        s.caps = variant_caps(variant);
         int rows = s.frame.rows;
         AnsiScreen term;
         ansi_init(&term, rows, s.caps.term_cols);
@@ -612,10 +634,7 @@ TEST(RenderBlink, CoversExactlyTheCellsThatCarryIt)
 TEST(RenderPlain, WithoutColoursTheLooksAreAttributes)
 {
     // clang-format off
-    struct Case {
-        uint8_t attr;
-        const char *expected; // after the cell at (0, 0), drawn in 0x07
-    } cases[] = {
+    const FirstCell cases[] = {
         {0x07, "A"},
         {0x0F, "\x1b[0;1mA"},
         {0x70, "\x1b[0;7mA"},
@@ -625,25 +644,7 @@ TEST(RenderPlain, WithoutColoursTheLooksAreAttributes)
         {0x00, " "},
     };
     // clang-format on
-    for (const auto &c : cases) {
-        Screen s;
-        s.caps.no_colour = 1;
-        s.render();
-        s.set(0, 0, 'A', c.attr);
-        EXPECT_EQ(s.render(), "\x1b[H" + std::string(c.expected)) << std::hex << int(c.attr);
-    }
-}
-
-// A description with the VT100 line-drawing set switched in as `sw` says,
-// every piece the renderer may use in its acsc.
-TerminfoCaps line_set_terminal(LineSetSwitch sw)
-{
-    TerminfoCaps tc = {};
-    tc.found = tc.cup = tc.clear = 1;
-    std::strcpy(tc.acsc, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~++,,--..00");
-    std::strcpy(tc.smacs, sw == LINE_SET_SHIFT ? "\x0e" : sw == LINE_SET_G0 ? "\x1b(0" : "");
-    std::strcpy(tc.rmacs, sw == LINE_SET_SHIFT ? "\x0f" : sw == LINE_SET_G0 ? "\x1b(B" : "");
-    return tc;
+    expect_first_cells(cases, 0, 1);
 }
 
 // Frames of random rectangles and cursor places, as windows and bars are

@@ -26,16 +26,20 @@ masked() {
 }
 picture() { cells masked; }
 in_line_set() { t capture-pane -p -e -t main | grep -q $'\x0e'; }
+# run_to_main_menu <tag>: the program started, past its start-up screen.
+run_to_main_menu() {
+    run_program "$1"
+    wait_for "any key"
+    keys Space
+    wait_for "Save configuration file"
+}
 
 start_shell 80 25
 
 # The main menu and the main menu's help, under each description.
 for term in tmux-256color xterm-256color; do
     keys "clear; export TERM=$term" Enter
-    run_program "$term"
-    wait_for "any key"
-    keys Space
-    wait_for "Save configuration file"
+    run_to_main_menu "$term"
     settle
     picture >"$WORK/main-$term"
     keys F1
@@ -65,12 +69,8 @@ plain_after() {
 }
 plain_after exit
 for sig in TERM QUIT; do
-    run_program "$sig"
-    wait_for "any key"
-    keys Space
-    wait_for "Save configuration file"
-    pid=$(program_pid)
-    if [ -n "$pid" ]; then kill -"$sig" "$pid"; else fail "$sig: no program to signal"; fi
+    run_to_main_menu "$sig"
+    signal_program "$sig" "$sig"
     check_given_back "$sig"
     plain_after "$sig"
 done

@@ -91,8 +91,7 @@ modes_are 00 || fail "after the end: mouse modes $(mouse_modes)"
 run_program term
 wait_for "MRVNCFG Version 1.1"
 wait_modes 11 "term"
-pid=$(program_pid)
-if [ -n "$pid" ]; then kill -TERM "$pid"; else fail "term: no program to signal"; fi
+signal_program TERM term
 check_given_back term
 modes_are 00 || fail "after SIGTERM: mouse modes $(mouse_modes)"
 

@@ -51,8 +51,7 @@ ends_by_signal() {
 # Signals from outside.
 for sig in TERM HUP QUIT; do
     start_test "$sig"
-    pid=$(program_pid)
-    if [ -n "$pid" ]; then kill -"$sig" "$pid"; else fail "$sig: no program to signal"; fi
+    signal_program "$sig" "$sig"
     check_given_back "$sig"
     ends_by_signal "$sig"
 done
@@ -158,8 +157,7 @@ t pipe-pane -t main
 
 # A crash gives the terminal back and still ends by the signal.
 start_test SEGV
-pid=$(program_pid)
-if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "SEGV: no program to signal"; fi
+signal_program SEGV SEGV
 check_given_back SEGV
 ends_by_signal SEGV
 

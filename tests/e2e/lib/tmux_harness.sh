@@ -72,6 +72,13 @@ cursor() {
 program_pid() {
     ps -o pid= --ppid "$(t display -p -t main '#{pane_pid}')" | tr -d ' ' | head -1
 }
+# signal_program <SIG> <tag>: sends the signal to that program; a failed
+# check under <tag> when there is none.
+signal_program() {
+    local pid
+    pid=$(program_pid)
+    if [ -n "$pid" ]; then kill -"$1" "$pid"; else fail "$2: no program to signal"; fi
+}
 
 # Every cell of the pane as "row<TAB>col<TAB>char<TAB>fg bg blink<TAB>bold
 # underline reverse" (the last three as one word of 0s and 1s), from the SGR
