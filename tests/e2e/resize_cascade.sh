@@ -60,6 +60,9 @@ poll eval '[ "$(text_at 4 63 8)" != "$clock" ]' || fail "the clock stands still 
 
 # -Vm after a file that cannot be opened: the report comes before the
 # option is read; the main screen must show once the report is noted.
+# The server stays up without a session: otherwise the new session may reach
+# a server that is still on its way out ("server exited unexpectedly").
+t set -s exit-empty off
 t kill-session -t main
 start_bare "nosuch.cfg -Vm"
 wait_for "Press any key"
